@@ -1,0 +1,63 @@
+// The bar code shared by the console phase and the window phase.
+#pragma once
+
+// Element values: each element of the code is one bar or space.
+constexpr int ELEMENTO_ESTRECHO = 0;
+constexpr int ELEMENTO_ANCHO = 1;
+constexpr int ELEMENTO_DELIMITADOR = 2;
+
+constexpr int ELEMENTOS_POR_GRUPO = 5;
+constexpr int MAX_GRUPOS = 20;
+constexpr int MAX_ELEMENTOS = MAX_GRUPOS * ELEMENTOS_POR_GRUPO;
+
+constexpr int NUM_DIGITOS = 10;
+
+// Two of five: a digit is the sum of the weights of its two wide positions,
+// and zero, which no pair sums to, takes 4 + 7.
+inline constexpr int peso_posicion[ELEMENTOS_POR_GRUPO] = {0, 1, 2, 4, 7};
+
+inline constexpr int patron_digito[NUM_DIGITOS][ELEMENTOS_POR_GRUPO] = {
+    {0, 0, 0, 1, 1}, {1, 1, 0, 0, 0}, {1, 0, 1, 0, 0}, {0, 1, 1, 0, 0}, {1, 0, 0, 1, 0},
+    {0, 1, 0, 1, 0}, {0, 0, 1, 1, 0}, {1, 0, 0, 0, 1}, {0, 1, 0, 0, 1}, {0, 0, 1, 0, 1},
+};
+
+inline constexpr int patron_delimitador[ELEMENTOS_POR_GRUPO] = {2, 0, 0, 0, 0};
+
+// The code being built, MAX_ELEMENTOS entries, and the finished code that is drawn.
+extern int *final;
+extern int *fin;
+extern int final_codigo;
+
+// Running index shared by the encoder, the decoder and the drawing; each sets it before use.
+extern int i;
+
+// Console buffers allocated by main.
+constexpr int TAM_GRUPO = ELEMENTOS_POR_GRUPO + 1;
+constexpr int TAM_CADENA = 400;
+constexpr int TAM_CIFRAS = 100;
+
+// Writers: store one group in final and print its text.
+void convierte_y_escribe_barras(int digito, int grupo);
+void delimitador(int grupo);
+void escribe_grupo(const int (&patron)[ELEMENTOS_POR_GRUPO], int grupo);
+
+// Copies the first final_codigo elements of final into a new fin.
+void termina_codigo();
+
+int digito_de_control(int suma);
+
+// Digit string encoder (option 1).
+void codifica_cifras(char *cadena, int *cifras, int *suma);
+bool cifras_aceptables(const char *cadena);
+void escribe_codigo(const char *cadena, int *cifras, int *suma);
+
+// Bar string decoder (option 2).
+extern int error;
+extern int contador_de_doses;
+void decodifica_barras(char *cadena, char *grupo);
+bool barras_bien_formadas(const char *cadena);
+void escribe_cifras(const char *cadena, char *grupo);
+void convierte_y_escribe_decimal(int n);
+
+// Heap allocation that ends the process with status 1 when memory runs out.
+void *reserva(unsigned long bytes);

@@ -1,0 +1,58 @@
+#include "codigo_barras.h"
+#include "consola.h"
+
+#include <cstdio>
+
+// Two delimiter groups and the check digit group leave room for this many digits.
+constexpr int MAX_CIFRAS = MAX_GRUPOS - 3;
+
+constexpr int PESO_POSICION_IMPAR = 1;
+constexpr int PESO_POSICION_PAR = 3;
+
+bool cifras_aceptables(const char *cadena)
+{
+    int largo = 0;
+    for (; cadena[largo] != '\0'; largo++)
+        if (cadena[largo] < '0' || cadena[largo] > '9')
+            return false;
+    return largo <= MAX_CIFRAS;
+}
+
+static void lee_cifras(char *cadena)
+{
+    int lectura;
+    do {
+        printf("\n        Escriba las cifras decimales: \n\n        ");
+        descarta_pendiente();
+        lectura = lee_palabra(cadena, TAM_CADENA);
+        if (lectura == LECTURA_FIN)
+            termina_por_fin_de_entrada();
+    } while (lectura != LECTURA_BIEN || !cifras_aceptables(cadena));
+}
+
+// Character i of the digit string (counted from 1) becomes group i.
+void escribe_codigo(const char *cadena, int *cifras, int *suma)
+{
+    i = 0;
+    printf("\n        El Codigo de Barras es el siguiente: \n\n        ");
+    delimitador(i);
+    for (i = 1; cadena[i - 1] != '\0'; i++) {
+        cifras[i] = cadena[i - 1] - '0';
+        convierte_y_escribe_barras(cifras[i], i);
+        *suma += cifras[i] * (i % 2 == 1 ? PESO_POSICION_IMPAR : PESO_POSICION_PAR);
+    }
+    int resto = *suma % NUM_DIGITOS;
+    convierte_y_escribe_barras(NUM_DIGITOS - resto, i);
+    i++;
+    delimitador(i);
+    printf("\n\n        Cifras decimales - digito de control: %s - %d", cadena,
+           digito_de_control(*suma));
+    final_codigo = ELEMENTOS_POR_GRUPO * i + ELEMENTOS_POR_GRUPO;
+}
+
+void codifica_cifras(char *cadena, int *cifras, int *suma)
+{
+    lee_cifras(cadena);
+    escribe_codigo(cadena, cifras, suma);
+    termina_codigo();
+}

@@ -1,0 +1,102 @@
+#include "codigo_barras.h"
+#include "consola.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int error;
+int contador_de_doses;
+
+constexpr int MIN_ELEMENTOS = 2 * ELEMENTOS_POR_GRUPO;
+constexpr int MAX_DOSES = 2;
+
+// A group of 0 and 1 read as a decimal number, as the decoder sees it.
+static constexpr int valor_decimal(const int (&patron)[ELEMENTOS_POR_GRUPO])
+{
+    int valor = 0;
+    for (int k = 0; k < ELEMENTOS_POR_GRUPO; k++)
+        valor = valor * 10 + patron[k];
+    return valor;
+}
+
+void convierte_y_escribe_decimal(int n)
+{
+    for (int digito = 0; digito < NUM_DIGITOS; digito++)
+        if (valor_decimal(patron_digito[digito]) == n)
+            printf("%d ", digito);
+}
+
+// Only a length that holds whole groups, both delimiters and fits final is parsed,
+// so nothing outside the typed string or the entries written for it is read.
+static bool largo_aceptable(int largo)
+{
+    return largo >= MIN_ELEMENTOS && largo <= MAX_ELEMENTOS && largo % ELEMENTOS_POR_GRUPO == 0;
+}
+
+static void analiza(const char *cadena)
+{
+    for (i = 0; cadena[i] != '\0'; i++) {
+        switch (cadena[i]) {
+        case '0':
+            final[i] = ELEMENTO_ESTRECHO;
+            break;
+        case '1':
+            final[i] = ELEMENTO_ANCHO;
+            break;
+        case '2':
+            final[i] = ELEMENTO_DELIMITADOR;
+            contador_de_doses++;
+            break;
+        default:
+            error = 1;
+        }
+    }
+}
+
+static bool es_delimitador(int primero)
+{
+    return memcmp(final + primero, patron_delimitador, sizeof patron_delimitador) == 0;
+}
+
+bool barras_bien_formadas(const char *cadena)
+{
+    int largo = static_cast<int>(strlen(cadena));
+    if (!largo_aceptable(largo))
+        return false;
+    analiza(cadena);
+    final_codigo = largo;
+    return error == 0 && contador_de_doses <= MAX_DOSES && es_delimitador(0) &&
+           es_delimitador(final_codigo - ELEMENTOS_POR_GRUPO);
+}
+
+void escribe_cifras(const char *cadena, char *grupo)
+{
+    printf("\n        Las cifras decimales (incluyendo digito de control) son: \n\n        ");
+    for (i = ELEMENTOS_POR_GRUPO; cadena[i] != '2'; i += ELEMENTOS_POR_GRUPO) {
+        memcpy(grupo, cadena + i, ELEMENTOS_POR_GRUPO);
+        grupo[ELEMENTOS_POR_GRUPO] = '\0';
+        convierte_y_escribe_decimal(atoi(grupo));
+    }
+}
+
+[[noreturn]] static void rechaza()
+{
+    printf("\n        Codigo de barras introducido incorrecto. Fin de programa\n");
+    descarta_pendiente();
+    lee_caracter();
+    exit(-1);
+}
+
+void decodifica_barras(char *cadena, char *grupo)
+{
+    printf("\n        Escriba el codigo de barras: \n\n        ");
+    descarta_pendiente();
+    int lectura = lee_palabra(cadena, TAM_CADENA);
+    if (lectura == LECTURA_FIN)
+        termina_por_fin_de_entrada();
+    if (lectura != LECTURA_BIEN || !barras_bien_formadas(cadena))
+        rechaza();
+    escribe_cifras(cadena, grupo);
+    termina_codigo();
+}
