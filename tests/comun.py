@@ -1,0 +1,84 @@
+"""What the end-to-end tests share: the binary under test, the program's texts, and runs
+of the binary through a pipe."""
+
+import os
+import subprocess
+
+BINARIO = os.environ.get("CODIGO_BARRAS") or os.path.join(
+    os.path.dirname(__file__), "..", "build", "codigo_barras")
+
+SANGRIA = " " * 8
+MENU = (b"\n        *******\n        M E N U\n        *******\n\n"
+        b"        1. CIFRAS DECIMALES A CODIGO DE BARRAS\n"
+        b"        2. CODIGO DE BARRAS A CIFRAS DECIMALES\n")
+PIDE_OPCION = b"\n        Elija la opcion deseada... "
+PIDE_CIFRAS = b"\n        Escriba las cifras decimales: \n\n        "
+CABECERA_CODIGO = b"\n        El Codigo de Barras es el siguiente: \n\n        "
+LINEA_RESULTADO = b"\n\n        Cifras decimales - digito de control: %s - %d"
+PIDE_BARRAS = b"\n        Escriba el codigo de barras: \n\n        "
+CABECERA_CIFRAS = b"\n        Las cifras decimales (incluyendo digito de control) son: \n\n        "
+RECHAZO = b"\n        Codigo de barras introducido incorrecto. Fin de programa\n"
+FIN_DE_ENTRADA = b"\n"
+
+# Exit statuses as a shell sees them.
+SALIDA_ESCAPE = 0
+SALIDA_SIN_PANTALLA = 1  # the toolkit cannot open the display
+SALIDA_RECHAZO = 255
+
+# Sanitizer reports make the process end with this status instead of their default 1,
+# which the program itself uses when no display can be opened.
+SALIDA_SANITIZER = 86
+ENTORNO_SANITIZERS = {
+    "ASAN_OPTIONS": "exitcode=%d:abort_on_error=0" % SALIDA_SANITIZER,
+    "UBSAN_OPTIONS": "exitcode=%d:print_stacktrace=1:halt_on_error=1" % SALIDA_SANITIZER,
+}
+
+
+def entorno(con_pantalla=False, **extra):
+    """The environment for a run; without DISPLAY the window phase ends with status 1."""
+    env = dict(os.environ)
+    env.update(ENTORNO_SANITIZERS)
+    if not con_pantalla:
+        env.pop("DISPLAY", None)
+    env.update(extra)
+    return env
+
+
+def informe_sanitizer(err):
+    """The sanitizer report in a run's error stream, or None."""
+    texto = err.decode("latin-1")
+    for marca in ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                  "SUMMARY: UndefinedBehaviorSanitizer"):
+        if marca in texto:
+            return texto
+    return None
+
+
+def ejecuta_tuberia(entrada, con_pantalla=False, tiempo=10, args=()):
+    """Runs the program with entrada (bytes) on a pipe; returns (status, stdout, stderr)."""
+    proceso = subprocess.run([BINARIO, *args], input=entrada, capture_output=True,
+                             env=entorno(con_pantalla), timeout=tiempo)
+    return proceso.returncode, proceso.stdout, proceso.stderr
+
+
+def digito_de_control(cifras):
+    suma = sum(int(c) * (1 if p % 2 == 1 else 3) for p, c in enumerate(cifras, start=1))
+    return (10 - suma % 10) % 10
+
+
+PATRONES = ["00011", "11000", "10100", "01100", "10010",
+            "01010", "00110", "10001", "01001", "00101"]
+DELIMITADOR = "20000"
+
+
+def codigo_de(cifras):
+    """The groups of the code for a word of digits, check digit and delimiters included."""
+    return ([DELIMITADOR] + [PATRONES[int(c)] for c in cifras]
+            + [PATRONES[digito_de_control(cifras)], DELIMITADOR])
+
+
+def salida_codificador(cifras):
+    """What option 1 prints after its prompt for an accepted word of digits."""
+    grupos = "".join(g + " " for g in codigo_de(cifras)).encode()
+    return (CABECERA_CODIGO + grupos
+            + LINEA_RESULTADO % (cifras.encode(), digito_de_control(cifras)))

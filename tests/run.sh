@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what a fresh machine lacks, builds the program plainly and with the sanitizers,
+# and runs every test of both builds against a private X server.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+faltan=()
+command -v Xvfb >/dev/null || faltan+=(xvfb)
+command -v xdotool >/dev/null || faltan+=(xdotool)
+command -v xwd >/dev/null || faltan+=(x11-apps)
+command -v xwininfo >/dev/null || faltan+=(x11-utils)
+[ -e /usr/include/X11/Xlib.h ] || faltan+=(libx11-dev)
+[ -e /usr/include/GL/glut.h ] || faltan+=(freeglut3-dev)
+[ -e /usr/include/GL/glu.h ] || faltan+=(libglu1-mesa-dev)
+[ -e /usr/include/gtest/gtest.h ] || faltan+=(libgtest-dev)
+python3 -c 'import pexpect' 2>/dev/null || faltan+=(python3-pexpect)
+if [ ${#faltan[@]} -gt 0 ]; then
+    apt-get update -q
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${faltan[@]}"
+fi
+
+nucleos=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$nucleos"
+cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DCODIGO_BARRAS_SANITIZERS=ON
+cmake --build build-san -j "$nucleos"
+
+# A private X server on whatever display number is free.
+tmp=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/pantalla" 2>"$tmp/xvfb.log" &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
+for _ in $(seq 100); do
+    [ -s "$tmp/pantalla" ] && break
+    sleep 0.1
+done
+[ -s "$tmp/pantalla" ] || { cat "$tmp/xvfb.log"; echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$tmp/pantalla")"
+
+ctest --test-dir build --output-on-failure -j "$nucleos"
+ctest --test-dir build-san --output-on-failure -j "$nucleos"
