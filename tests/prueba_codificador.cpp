@@ -1,0 +1,68 @@
+#include "codigo_prueba.h"
+
+using Codificador = CodigoPrueba;
+
+struct CasoCifras {
+    const char *cifras;
+    const char *grupos; // printed code, one space after every group
+    int control;
+};
+
+const CasoCifras casos_cifras[] = {
+    {"12345", "20000 11000 10100 01100 10010 01010 01100 20000 ", 3},
+    {"55", "20000 01010 01010 00011 20000 ", 0},
+    {"0", "20000 00011 00011 20000 ", 0},
+    {"7", "20000 10001 01100 20000 ", 3},
+    {"1234", "20000 11000 10100 01100 10010 01001 20000 ", 8},
+    {"007", "20000 00011 00011 10001 01100 20000 ", 3},
+    {"12345678901234567",
+     "20000 11000 10100 01100 10010 01010 00110 10001 01001 00101 00011 11000 10100 01100 10010 "
+     "01010 00110 10001 01100 20000 ",
+     3},
+};
+
+TEST_F(Codificador, ImprimeElCodigoYLoDejaEnFinal)
+{
+    for (const auto &caso : casos_cifras) {
+        SetUp();
+        int cifras[TAM_CIFRAS];
+        int suma = 0;
+        std::string texto = impreso([&] { escribe_codigo(caso.cifras, cifras, &suma); });
+
+        std::string esperado =
+            std::string("\n        El Codigo de Barras es el siguiente: \n\n        ") +
+            caso.grupos + "\n\n        Cifras decimales - digito de control: " + caso.cifras +
+            " - " + std::to_string(caso.control);
+        EXPECT_EQ(texto, esperado) << caso.cifras;
+
+        std::string sin_espacios;
+        for (const char *c = caso.grupos; *c; c++)
+            if (*c != ' ')
+                sin_espacios += *c;
+        EXPECT_EQ(final_codigo, static_cast<int>(sin_espacios.size())) << caso.cifras;
+        EXPECT_EQ(elementos(0, final_codigo), sin_espacios) << caso.cifras;
+        if (final_codigo < MAX_ELEMENTOS) {
+            EXPECT_EQ(final[final_codigo], SIN_ESCRIBIR) << caso.cifras;
+        }
+    }
+}
+
+TEST(CifrasAceptables, SoloCifrasYComoMuchoDiecisiete)
+{
+    const struct {
+        const char *palabra;
+        bool aceptada;
+    } casos[] = {
+        {"0", true},
+        {"12345678901234567", true},
+        {"123456789012345678", false},
+        {"12a45", false},
+        {"-1", false},
+        {"+1", false},
+        {"1.5", false},
+        {"/", false},
+        {":", false},
+    };
+    for (const auto &caso : casos)
+        EXPECT_EQ(cifras_aceptables(caso.palabra), caso.aceptada) << caso.palabra;
+}
