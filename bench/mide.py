@@ -1,0 +1,466 @@
+"""Frame rate of the program's window against a window that only clears and swaps.
+
+Runs in the X server that DISPLAY names (bench/mide.sh starts a private one). Both
+windows are redrawn from the idle callback without pause; the toolkit counts the buffer
+swaps itself when GLUT_FPS is set and prints a report to standard error every interval.
+The first report of each run includes the start-up and is left out.
+
+It also measures the time from the Enter that completes the conversion to the first
+frame of the code on screen: the digits line is written to the program's standard input
+at a recorded time, and from then on one row of the screen through the window's bars is
+read again and again, half a millisecond apart (XGetImage on the root window, over a
+connection of our own), until it shows the code; a reading costs about a millisecond,
+which bounds the error. Reading the root window gives what the X server shows, not what
+the program has drawn but not yet sent. The bare window's time from its launch to its
+first frame is given beside it: what the toolkit and the renderer take to start. The
+peak memory is the maximum resident set size that /usr/bin/time reports for the timed
+run of each window."""
+
+import argparse
+import ctypes
+import ctypes.util
+import os
+import re
+import select
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+CIFRAS = b"12345678901234567"
+OPCION_CIFRAS = b"1\n"
+PIDE_CIFRAS = b"Escriba las cifras decimales"
+TITULO_PROGRAMA = "Codigo de barras"
+TITULO_VACIA = "Ventana vacia"
+
+DURACION = 10.0  # seconds each window is measured for
+INTERVALO_INFORMES_MS = 1000
+REPETICIONES_PRIMER_CUADRO = 5
+OBJETIVO = 0.90
+
+LIMITE_ESPERA = 30.0  # seconds before giving up on a window or a prompt
+LIMITE_SALIDA = 5.0
+PAUSA_SONDEO = 0.0005
+PAUSA_INFORMES = 0.02
+LIMITE_INFORMES = 1 << 20  # bytes of a window's error output that are read
+
+# Where the program's window lies on a screen without a window manager, and the row
+# through the middle of its bars (they span 4 units, about 96 pixels, around the centre).
+VENTANA_X = 100
+VENTANA_Y = 100
+ANCHO_VENTANA = 800
+ALTO_VENTANA = 500
+FILA_BARRAS = VENTANA_Y + ALTO_VENTANA // 2
+MARGEN_BLANCO = 10  # a pixel left of the code: white once the window is drawn
+MIN_BARRAS = 10  # black runs in that row that make it the code, not a blank or black window
+
+NEGRO = 0x000000
+BLANCO = 0xFFFFFF
+MASCARA_RGB = 0xFFFFFF
+BITS_POR_PIXEL = 32
+BYTES_POR_PIXEL = BITS_POR_PIXEL // 8
+TODOS_LOS_PLANOS = 0xFFFFFFFFFFFFFFFF
+FORMATO_ZPIXMAP = 2
+
+# Fields of /proc/PID/stat after the command name: utime and stime, in clock ticks.
+CAMPO_UTIME = 11
+CAMPO_STIME = 12
+TICS_POR_SEGUNDO = os.sysconf("SC_CLK_TCK")
+
+INFORME_FPS = re.compile(rb"(\d+) frames in ([0-9.]+) seconds = ([0-9.]+) FPS")
+MEMORIA_MAXIMA = re.compile(rb"Maximum resident set size \(kbytes\): (\d+)")
+RENDERIZADOR = re.compile(rb"renderer: (.*)")
+
+
+class ErrorMedida(RuntimeError):
+    pass
+
+
+class XImage(ctypes.Structure):
+    """The leading fields of Xlib's XImage, as far as the pixel layout."""
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+class Pantalla:
+    """A connection of our own to the X server, to read rows of the screen quickly."""
+
+    def __init__(self):
+        xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        xlib.XGetImage.restype = ctypes.POINTER(XImage)
+        xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                   ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        xlib.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xlib = xlib
+        self.conexion = xlib.XOpenDisplay(None)
+        if not self.conexion:
+            raise ErrorMedida("cannot open the display %r" % os.environ.get("DISPLAY"))
+        self.raiz = xlib.XDefaultRootWindow(self.conexion)
+
+    def fila(self, x, y, ancho):
+        """The RGB values of `ancho` pixels of screen row y from column x on."""
+        imagen = self.xlib.XGetImage(self.conexion, self.raiz, x, y, ancho, 1, TODOS_LOS_PLANOS,
+                                     FORMATO_ZPIXMAP)
+        if not imagen:
+            raise ErrorMedida("XGetImage failed")
+        try:
+            if imagen.contents.bits_per_pixel != BITS_POR_PIXEL:
+                raise ErrorMedida("%d bits a pixel" % imagen.contents.bits_per_pixel)
+            datos = ctypes.string_at(imagen.contents.data, ancho * BYTES_POR_PIXEL)
+            orden = "big" if imagen.contents.byte_order else "little"
+        finally:
+            self.xlib.XDestroyImage(imagen)
+        return [int.from_bytes(datos[k:k + BYTES_POR_PIXEL], orden) & MASCARA_RGB
+                for k in range(0, len(datos), BYTES_POR_PIXEL)]
+
+    def cierra(self):
+        self.xlib.XCloseDisplay(self.conexion)
+
+
+def tramos_negros(fila):
+    """How many runs of black pixels the row has."""
+    tramos = 0
+    anterior = None
+    for valor in fila:
+        if valor == NEGRO and anterior != NEGRO:
+            tramos += 1
+        anterior = valor
+    return tramos
+
+
+def codigo_en_pantalla(pantalla):
+    """Whether the program's window shows the code: a white margin, then the bars."""
+    fila = pantalla.fila(VENTANA_X, FILA_BARRAS, ANCHO_VENTANA)
+    return fila[MARGEN_BLANCO] == BLANCO and tramos_negros(fila) >= MIN_BARRAS
+
+
+def espera(condicion, que, limite=LIMITE_ESPERA):
+    """Polls condicion until it holds; returns the time of the poll that saw it hold,
+    taken before the poll looked."""
+    final = time.monotonic() + limite
+    while time.monotonic() < final:
+        antes = time.monotonic()
+        if condicion():
+            return antes
+        time.sleep(PAUSA_SONDEO)
+    raise ErrorMedida("%s did not happen within %s s" % (que, limite))
+
+
+def espera_texto(proceso, texto, limite=LIMITE_ESPERA):
+    """Reads the process's standard output until texto has appeared; returns what it read."""
+    leido = b""
+    final = time.monotonic() + limite
+    while texto not in leido:
+        queda = final - time.monotonic()
+        if queda <= 0 or not select.select([proceso.stdout], [], [], queda)[0]:
+            raise ErrorMedida("no %r from the program within %s s" % (texto, limite))
+        trozo = os.read(proceso.stdout.fileno(), 4096)
+        if not trozo:
+            raise ErrorMedida("the program ended before writing %r" % texto)
+        leido += trozo
+    return leido
+
+
+def ventana_vacia_en_pantalla(pantalla):
+    """Whether the bare window, all white, covers the program's window's place."""
+    return all(valor == BLANCO for valor in pantalla.fila(VENTANA_X, FILA_BARRAS, ANCHO_VENTANA))
+
+
+def lanza(orden, errores, env_extra=None):
+    env = dict(os.environ)
+    env.update(env_extra or {})
+    return subprocess.Popen(orden, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=errores, env=env)
+
+
+def escribe(proceso, linea):
+    try:
+        proceso.stdin.write(linea)
+        proceso.stdin.flush()
+    except BrokenPipeError:
+        raise ErrorMedida("the program ended before reading %r" % linea) from None
+
+
+def convierte(proceso):
+    """Chooses option 1, waits for the prompt and types the digits; returns the time of
+    the Enter."""
+    escribe(proceso, OPCION_CIFRAS)
+    espera_texto(proceso, PIDE_CIFRAS)
+    enter = time.monotonic()
+    escribe(proceso, CIFRAS + b"\n")
+    return enter
+
+
+def termina(proceso, titulo):
+    """Ends a run with Escape sent to its window; returns the exit status, or None if the
+    process had to be killed."""
+    try:
+        # xdotool's own status is left aside: the window it sends the key release to is
+        # already gone when the press has been handled.
+        subprocess.run(["xdotool", "search", "--name", "^%s$" % titulo, "key", "--window",
+                        "%1", "Escape"], timeout=LIMITE_ESPERA, capture_output=True)
+        return proceso.wait(LIMITE_SALIDA)
+    except subprocess.TimeoutExpired:
+        proceso.kill()
+        proceso.wait()
+        return None
+    finally:
+        try:
+            proceso.stdin.close()
+        except BrokenPipeError:
+            pass  # what was not written is of no use any more
+        proceso.stdout.close()
+
+
+def comprueba_salida(estado, errores, que):
+    if estado == 0:
+        return
+    errores.seek(0)
+    como = ("did not end within %s s of Escape" % LIMITE_SALIDA if estado is None
+            else "ended with status %s after Escape" % estado)
+    raise ErrorMedida("%s %s:\n%s" % (que, como, errores.read().decode("latin-1")))
+
+
+def un_primer_cuadro(orden, titulo, arranca, en_pantalla, que):
+    """Milliseconds from the time that arranca(proceso, launch time) returns to the first
+    poll that sees en_pantalla() hold, in one run."""
+    espera(lambda: not en_pantalla(), "the screen without %s" % que)
+    with tempfile.TemporaryFile() as errores:
+        lanzado = time.monotonic()
+        proceso = lanza(orden, errores)
+        try:
+            inicio = arranca(proceso, lanzado)
+            visto = espera(en_pantalla, "%s on screen" % que)
+        finally:
+            estado = termina(proceso, titulo)
+        comprueba_salida(estado, errores, orden[0])
+    return 1000.0 * (visto - inicio)
+
+
+def primer_cuadro_programa(programa, pantalla):
+    """From the Enter after the digits to the code on screen."""
+    return un_primer_cuadro([programa], TITULO_PROGRAMA, lambda proceso, _: convierte(proceso),
+                            lambda: codigo_en_pantalla(pantalla), "the code")
+
+
+def primer_cuadro_vacia(vacia, pantalla):
+    """From the launch of the bare window to its first frame: what the toolkit and the
+    renderer take to start before anything is drawn."""
+    return un_primer_cuadro([vacia], TITULO_VACIA, lambda _, lanzado: lanzado,
+                            lambda: ventana_vacia_en_pantalla(pantalla), "the bare window")
+
+
+def informes_estables(errores):
+    """The toolkit's reports as (frames, seconds), but for the first one, which includes
+    the start-up."""
+    informes = [(int(c), float(s)) for c, s, _ in INFORME_FPS.findall(errores)]
+    if not informes:
+        raise ErrorMedida("the toolkit printed no frame-rate report")
+    return informes[1:] or informes
+
+
+class Medida:
+    """What the timed runs of one window gave."""
+
+    def __init__(self):
+        self.informes = []
+        self.memoria_kb = 0
+        self.salida = b""
+        self.cuadros_con_cpu = 0
+        self.cpu_ventana = 0.0
+        self.cpu_servidor = 0.0
+
+    def tasa(self):
+        return sum(c for c, _ in self.informes) / sum(s for _, s in self.informes)
+
+    def extremos(self):
+        tasas = [c / s for c, s in self.informes]
+        return min(tasas), max(tasas)
+
+    def cpu_por_cuadro_ms(self):
+        """Milliseconds of processor time a frame, of the window's process and of the X
+        server."""
+        return (1000.0 * self.cpu_ventana / self.cuadros_con_cpu,
+                1000.0 * self.cpu_servidor / self.cuadros_con_cpu)
+
+
+def tiempo_cpu(pid):
+    """Seconds of processor time that the process has used, all its threads."""
+    if pid is None:
+        return 0.0
+    with open("/proc/%d/stat" % pid) as estado:
+        campos = estado.read().rsplit(")", 1)[1].split()
+    return (int(campos[CAMPO_UTIME]) + int(campos[CAMPO_STIME])) / TICS_POR_SEGUNDO
+
+
+def hijo_unico(pid, limite=LIMITE_ESPERA):
+    """The process that pid (here /usr/bin/time) has started."""
+    final = time.monotonic() + limite
+    while time.monotonic() < final:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as hijos:
+            encontrados = hijos.read().split()
+        if encontrados:
+            return int(encontrados[0])
+        time.sleep(PAUSA_SONDEO)
+    raise ErrorMedida("/usr/bin/time started nothing within %s s" % limite)
+
+
+def sigue_informes(medida, errores, ventana, servidor, duracion):
+    """Waits `duracion` seconds while the toolkit reports, and adds to medida the frames
+    and processor time from the first report seen to the last one."""
+    vistos = 0
+    primero = ultimo = None
+    cuadros = 0
+    final = time.monotonic() + duracion
+    while time.monotonic() < final:
+        time.sleep(PAUSA_INFORMES)
+        informes = INFORME_FPS.findall(os.pread(errores.fileno(), LIMITE_INFORMES, 0))
+        if len(informes) == vistos:
+            continue
+        ultimo = (tiempo_cpu(ventana), tiempo_cpu(servidor))
+        if primero is None:
+            primero = ultimo
+        else:
+            cuadros += sum(int(c) for c, _, _ in informes[vistos:])
+        vistos = len(informes)
+    if cuadros:
+        medida.cuadros_con_cpu += cuadros
+        medida.cpu_ventana += ultimo[0] - primero[0]
+        medida.cpu_servidor += ultimo[1] - primero[1]
+
+
+def mide_ventana(medida, orden, titulo, prepara, duracion, servidor):
+    """Runs a window under /usr/bin/time for `duracion` seconds after prepara(proceso)
+    has seen it on screen, and adds what it gave to medida. prepara returns what the
+    process printed by then."""
+    with tempfile.TemporaryFile() as errores, tempfile.NamedTemporaryFile() as informe_time:
+        proceso = lanza(["/usr/bin/time", "-v", "-o", informe_time.name, *orden], errores,
+                        {"GLUT_FPS": str(INTERVALO_INFORMES_MS)})
+        try:
+            ventana = hijo_unico(proceso.pid)
+            medida.salida = prepara(proceso)
+            sigue_informes(medida, errores, ventana, servidor, duracion)
+        finally:
+            estado = termina(proceso, titulo)
+        comprueba_salida(estado, errores, orden[0])
+        errores.seek(0)
+        medida.informes += informes_estables(errores.read())
+        memoria = MEMORIA_MAXIMA.search(informe_time.read())
+    if not memoria:
+        raise ErrorMedida("no maximum resident set size from /usr/bin/time")
+    medida.memoria_kb = max(medida.memoria_kb, int(memoria.group(1)))
+
+
+def mide_programa(medida, programa, pantalla, duracion, servidor):
+    def prepara(proceso):
+        convierte(proceso)
+        espera(lambda: codigo_en_pantalla(pantalla), "the code on screen")
+        return b""
+
+    espera(lambda: not codigo_en_pantalla(pantalla), "the screen without the code")
+    mide_ventana(medida, [programa], TITULO_PROGRAMA, prepara, duracion, servidor)
+
+
+def mide_vacia(medida, vacia, pantalla, duracion, servidor):
+    def prepara(proceso):
+        salida = espera_texto(proceso, b"\n")
+        espera(lambda: ventana_vacia_en_pantalla(pantalla), "the bare window on screen")
+        return salida
+
+    espera(lambda: not ventana_vacia_en_pantalla(pantalla), "the screen without the bare window")
+    mide_ventana(medida, [vacia], TITULO_VACIA, prepara, duracion, servidor)
+
+
+def renderizador(salida):
+    encontrado = RENDERIZADOR.search(salida)
+    return encontrado.group(1).decode("latin-1").strip() if encontrado else "unknown"
+
+
+def linea_tasa(nombre, medida, detalle):
+    menor, mayor = medida.extremos()
+    print("%-24s %8.1f frames/s  (%s; %d reports of %d ms, %.0f to %.0f)"
+          % (nombre, medida.tasa(), detalle, len(medida.informes), INTERVALO_INFORMES_MS,
+             menor, mayor))
+
+
+def linea_cpu(nombre, medida):
+    if not medida.cuadros_con_cpu:
+        print("%-24s no report to measure from" % nombre)
+        return
+    ventana, servidor = medida.cpu_por_cuadro_ms()
+    print("%-24s %8.3f ms  (window's process; X server %.3f ms)" % (nombre, ventana, servidor))
+
+
+def linea_primer_cuadro(nombre, tiempos_ms):
+    print("%-24s %8.1f ms  (median of %d runs, %.1f to %.1f)"
+          % (nombre, statistics.median(tiempos_ms), len(tiempos_ms), min(tiempos_ms),
+             max(tiempos_ms)))
+
+
+def informa(programa, vacia, primeros_programa, primeros_vacia):
+    razon = programa.tasa() / vacia.tasa()
+    veredicto = "met" if razon >= OBJETIVO else "not met"
+    print("renderer:                %s" % renderizador(vacia.salida))
+    linea_tasa("program window:", programa, "code of %s" % CIFRAS.decode())
+    linea_tasa("bare window:", vacia, "clear and swap only")
+    print("ratio:                   %8.3f  (goal >= %.2f: %s)" % (razon, OBJETIVO, veredicto))
+    print("ratio of best reports:   %8.3f  (less swayed by other load on the machine)"
+          % (programa.extremos()[1] / vacia.extremos()[1]))
+    linea_cpu("program CPU a frame:", programa)
+    linea_cpu("bare CPU a frame:", vacia)
+    linea_primer_cuadro("Enter to first frame:", primeros_programa)
+    linea_primer_cuadro("bare launch to frame:", primeros_vacia)
+    print("program peak memory:     %8d kB  (maximum resident set size)" % programa.memoria_kb)
+    print("bare window peak memory: %8d kB" % vacia.memoria_kb)
+
+
+def argumentos():
+    analizador = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    analizador.add_argument("--programa", required=True, help="the built codigo_barras")
+    analizador.add_argument("--vacia", required=True, help="the built ventana_vacia")
+    analizador.add_argument("--duracion", type=float, default=DURACION,
+                            help="seconds each window is measured for (default %(default)s)")
+    analizador.add_argument("--rondas", type=int, default=1,
+                            help="rounds of both windows, one after the other, whose reports "
+                                 "are pooled (default %(default)s)")
+    analizador.add_argument("--servidor", type=int,
+                            help="process id of the X server, to count its processor time too")
+    analizador.add_argument("--repeticiones", type=int, default=REPETICIONES_PRIMER_CUADRO,
+                            help="runs timed to the first frame (default %(default)s)")
+    return analizador.parse_args()
+
+
+def main():
+    args = argumentos()
+    pantalla = Pantalla()
+    programa = Medida()
+    vacia = Medida()
+    try:
+        primeros_programa = [primer_cuadro_programa(args.programa, pantalla)
+                             for _ in range(args.repeticiones)]
+        primeros_vacia = [primer_cuadro_vacia(args.vacia, pantalla)
+                          for _ in range(args.repeticiones)]
+        for _ in range(args.rondas):
+            mide_programa(programa, args.programa, pantalla, args.duracion, args.servidor)
+            mide_vacia(vacia, args.vacia, pantalla, args.duracion, args.servidor)
+    except ErrorMedida as error:
+        print("benchmark failed: %s" % error, file=sys.stderr)
+        return 1
+    finally:
+        pantalla.cierra()
+    informa(programa, vacia, primeros_programa, primeros_vacia)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Frame-rate benchmark of the code window: installs what a fresh machine lacks, builds the
+# program and the bare window in build-bench, starts a private X server and runs
+# bench/mide.py in it. Arguments go to mide.py (for instance --duracion 5).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+directorio=build-bench
+paquetes=(xvfb xdotool time cmake make g++ python3 freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
+faltan=()
+for paquete in "${paquetes[@]}"; do
+    dpkg -s "$paquete" >/dev/null 2>&1 || faltan+=("$paquete")
+done
+if [ ${#faltan[@]} -gt 0 ]; then
+    apt-get update -q
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${faltan[@]}"
+fi
+
+cmake -S . -B "$directorio" -DCODIGO_BARRAS_TESTS=OFF >/dev/null
+cmake --build "$directorio" --target codigo_barras ventana_vacia -j "$(nproc)" >/dev/null
+
+# A private X server on whatever display number is free.
+tmp=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/pantalla" 2>"$tmp/xvfb.log" &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
+for _ in $(seq 100); do
+    [ -s "$tmp/pantalla" ] && break
+    sleep 0.1
+done
+[ -s "$tmp/pantalla" ] || { cat "$tmp/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$tmp/pantalla")"
+
+echo "load average before the run: $(cut -d ' ' -f 1-3 /proc/loadavg) on $(nproc) cores"
+python3 bench/mide.py --programa "$directorio/codigo_barras" \
+    --vacia "$directorio/bench/ventana_vacia" --servidor "$xvfb" "$@"
