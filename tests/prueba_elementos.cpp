@@ -88,6 +88,7 @@ TEST_F(Elementos, TerminarCopiaLosPrimerosFinalCodigoElementos)
         for (int k = 0; k < largo; k++)
             EXPECT_EQ(fin[k], k % 3) << k;
         EXPECT_EQ(final[largo - 1], (largo - 1) % 3) << "final must keep its contents";
+        free(fin);
     }
 }
 
