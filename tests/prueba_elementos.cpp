@@ -1,5 +1,6 @@
 #include "codigo_prueba.h"
 
+#include <cstdlib>
 #include <set>
 
 using Elementos = CodigoPrueba;

@@ -63,6 +63,7 @@ def entorno_ventana(**extra):
 ESPERA_VENTANA = 30
 ESPERA_SALIDA = 3  # Escape and the close message end the program at once
 OBSERVA_SIN_CAMBIOS = 0.6
+PAUSA_TRAS_PARAR = 0.3  # seconds for the last frame of a stopped program to reach the server
 
 
 def elementos_de(grupos):
@@ -621,6 +622,9 @@ class PruebaVentanaDe12345(PruebaConPantalla):
         proceso = self.ejecucion.proceso
         proceso.send_signal(signal.SIGSTOP)
         try:
+            # A frame the program sent just before it stopped may still be on its way
+            # to the server; let it land before painting.
+            time.sleep(PAUSA_TRAS_PARAR)
             pantalla.pinta(self.ejecucion.ventana, 10, 10, 60, 40, 0xff0000)
             pintada = xwd.captura(self.ejecucion.ventana)
             self.assertEqual(pintada.pixel(30, 30), (255, 0, 0))

@@ -25,9 +25,10 @@ cmake --build build -j "$nucleos"
 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DCODIGO_BARRAS_SANITIZERS=ON
 cmake --build build-san -j "$nucleos"
 
-# A private X server on whatever display number is free.
+# A private X server on whatever display number is free. Without -noreset it resets
+# whenever its last client leaves, and a window opened at that moment is refused.
 tmp=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/pantalla" 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/pantalla" 2>"$tmp/xvfb.log" &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
 for _ in $(seq 100); do
