@@ -424,13 +424,17 @@ class Ejecucion:
         self.errores.seek(0)
         return self.salida.read(), self.errores.read()
 
-    def termina(self):
-        """Kills the run if it still goes on, and returns its output streams."""
+    def mata(self):
+        """Kills the run if it still goes on, and waits until its window has gone."""
         if self.proceso.poll() is None:
             self.proceso.kill()
             self.proceso.wait()
         if self.ventana is not None:
             espera_que_desaparezca(self.ventana)
+
+    def termina(self):
+        """Kills the run if it still goes on, and returns its output streams."""
+        self.mata()
         textos = self.textos()
         self.salida.close()
         self.errores.close()
@@ -438,8 +442,12 @@ class Ejecucion:
 
 
 def es_dibujo_de(tam):
-    """The condition of a screenshot of the given size showing something drawn."""
-    return lambda imagen: (imagen.ancho, imagen.alto) == tam and 1 in imagen.mapa_negro()
+    """The condition of a screenshot of the given size showing something drawn: black
+    bars on the white background (a window not yet drawn is all black)."""
+    def condicion(imagen):
+        negro = imagen.mapa_negro()
+        return (imagen.ancho, imagen.alto) == tam and 1 in negro and 0 in negro
+    return condicion
 
 
 class PruebaConPantalla(unittest.TestCase):
@@ -652,15 +660,19 @@ class PruebaImagenes(PruebaConPantalla):
         for entrada, grupos in casos:
             with self.subTest(entrada=entrada):
                 ejecucion = self.arranca(entrada)
-                imagen = self.captura(ejecucion.ventana)
-                self.compara(imagen, elementos_de(grupos), proyeccion)
-                fin_del_codigo = proyeccion.columna(escena(elementos_de(grupos))[-1].x1)
-                self.assertEqual(fin_del_codigo > TAM_VENTANA[0], len(grupos) >= 14)
-                if fin_del_codigo > TAM_VENTANA[0]:
-                    # Cut off, not scaled down: bars reach the right edge.
-                    fila = math.floor(proyeccion.fila(0))
-                    self.assertTrue(imagen.negros(TAM_VENTANA[0] - 30, fila, None, fila + 1))
-                self.escape(ejecucion)
+                try:
+                    imagen = self.captura(ejecucion.ventana)
+                    self.compara(imagen, elementos_de(grupos), proyeccion)
+                    fin_del_codigo = proyeccion.columna(escena(elementos_de(grupos))[-1].x1)
+                    self.assertEqual(fin_del_codigo > TAM_VENTANA[0], len(grupos) >= 14)
+                    if fin_del_codigo > TAM_VENTANA[0]:
+                        # Cut off, not scaled down: bars reach the right edge.
+                        fila = math.floor(proyeccion.fila(0))
+                        self.assertTrue(imagen.negros(TAM_VENTANA[0] - 30, fila, None, fila + 1))
+                    self.escape(ejecucion)
+                finally:
+                    # A failed case must not leave its window over the next one's.
+                    ejecucion.mata()
 
     def test_opcion_2_dibuja_lo_mismo_que_la_opcion_1(self):
         ejecucion = self.arranca(b"2\n%s\n" % BARRAS_12345.encode())
@@ -690,12 +702,16 @@ class PruebaOpcionesDelToolkit(PruebaConPantalla):
         for env, args in casos:
             with self.subTest(args=args):
                 ejecucion = self.arranca(env=env, args=args)
-                imagen = self.captura(ejecucion.ventana)
-                medida = geometria(ejecucion.ventana)
-                self.assertEqual((medida["x"], medida["y"], medida["ancho"], medida["alto"]),
-                                 POSICION_VENTANA + TAM_VENTANA)
-                self.compara(imagen, elementos_de(CODIGO_12345), Proyeccion())
-                self.escape(ejecucion)
+                try:
+                    imagen = self.captura(ejecucion.ventana)
+                    medida = geometria(ejecucion.ventana)
+                    self.assertEqual((medida["x"], medida["y"], medida["ancho"], medida["alto"]),
+                                     POSICION_VENTANA + TAM_VENTANA)
+                    self.compara(imagen, elementos_de(CODIGO_12345), Proyeccion())
+                    self.escape(ejecucion)
+                finally:
+                    # A failed case must not leave its window over the next one's.
+                    ejecucion.mata()
 
 
 class PruebaTeclas(PruebaConPantalla):
