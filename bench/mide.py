@@ -433,8 +433,9 @@ def argumentos():
     analizador.add_argument("--rondas", type=int, default=1,
                             help="rounds of both windows, one after the other, whose reports "
                                  "are pooled (default %(default)s)")
-    analizador.add_argument("--servidor", type=int,
-                            help="process id of the X server, to count its processor time too")
+    analizador.add_argument("--servidor", type=int, default=os.environ.get("PANTALLA_PID"),
+                            help="process id of the X server, to count its processor time too "
+                            "(default: PANTALLA_PID, set by tests/con_pantalla.sh)")
     analizador.add_argument("--repeticiones", type=int, default=REPETICIONES_PRIMER_CUADRO,
                             help="runs timed to the first frame (default %(default)s)")
     return analizador.parse_args()

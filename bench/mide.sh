@@ -19,18 +19,7 @@ fi
 cmake -S . -B "$directorio" -DCODIGO_BARRAS_TESTS=OFF >/dev/null
 cmake --build "$directorio" --target codigo_barras ventana_vacia -j "$(nproc)" >/dev/null
 
-# A private X server on whatever display number is free.
-tmp=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/pantalla" 2>"$tmp/xvfb.log" &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
-for _ in $(seq 100); do
-    [ -s "$tmp/pantalla" ] && break
-    sleep 0.1
-done
-[ -s "$tmp/pantalla" ] || { cat "$tmp/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$tmp/pantalla")"
-
 echo "load average before the run: $(cut -d ' ' -f 1-3 /proc/loadavg) on $(nproc) cores"
-python3 bench/mide.py --programa "$directorio/codigo_barras" \
-    --vacia "$directorio/bench/ventana_vacia" --servidor "$xvfb" "$@"
+# A private X server, whose own processor time is measured too.
+bash tests/con_pantalla.sh python3 bench/mide.py --programa "$directorio/codigo_barras" \
+    --vacia "$directorio/bench/ventana_vacia" "$@"

@@ -25,18 +25,6 @@ cmake --build build -j "$nucleos"
 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DCODIGO_BARRAS_SANITIZERS=ON
 cmake --build build-san -j "$nucleos"
 
-# A private X server on whatever display number is free. Without -noreset it resets
-# whenever its last client leaves, and a window opened at that moment is refused.
-tmp=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/pantalla" 2>"$tmp/xvfb.log" &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
-for _ in $(seq 100); do
-    [ -s "$tmp/pantalla" ] && break
-    sleep 0.1
-done
-[ -s "$tmp/pantalla" ] || { cat "$tmp/xvfb.log"; echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$tmp/pantalla")"
-
-ctest --test-dir build --output-on-failure -j "$nucleos"
-ctest --test-dir build-san --output-on-failure -j "$nucleos"
+con_pantalla=tests/con_pantalla.sh
+bash "$con_pantalla" ctest --test-dir build --output-on-failure -j "$nucleos"
+bash "$con_pantalla" ctest --test-dir build-san --output-on-failure -j "$nucleos"
