@@ -39,7 +39,6 @@ constexpr int TAM_CIFRAS = 100;
 // Writers: store one group in final and print its text.
 void convierte_y_escribe_barras(int digito, int grupo);
 void delimitador(int grupo);
-void escribe_grupo(const int (&patron)[ELEMENTOS_POR_GRUPO], int grupo);
 
 // Copies the first final_codigo elements of final into a new fin.
 void termina_codigo();

@@ -11,7 +11,7 @@ int i;
 
 static const char caracter_elemento[] = "012";
 
-void escribe_grupo(const int (&patron)[ELEMENTOS_POR_GRUPO], int grupo)
+static void escribe_grupo(const int (&patron)[ELEMENTOS_POR_GRUPO], int grupo)
 {
     char texto[ELEMENTOS_POR_GRUPO + 2];
     for (int k = 0; k < ELEMENTOS_POR_GRUPO; k++) {
