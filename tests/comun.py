@@ -1,8 +1,10 @@
-"""What the end-to-end tests share: the binary under test, the program's texts, and runs
-of the binary through a pipe."""
+"""What the end-to-end tests share: the binary under test, the program's texts, runs of the
+binary through a pipe, and the wait for a run to block reading its terminal."""
 
 import os
+import platform
 import subprocess
+import time
 
 BINARIO = os.environ.get("CODIGO_BARRAS") or os.path.join(
     os.path.dirname(__file__), "..", "build", "codigo_barras")
@@ -59,6 +61,52 @@ def ejecuta_tuberia(entrada, con_pantalla=False, tiempo=10, args=()):
     proceso = subprocess.run([BINARIO, *args], input=entrada, capture_output=True,
                              env=entorno(con_pantalla), timeout=tiempo)
     return proceso.returncode, proceso.stdout, proceso.stderr
+
+
+# The number of read(2) in /proc/<pid>/syscall, by machine.
+_LLAMADA_READ = {"x86_64": "0", "aarch64": "63"}.get(platform.machine())
+
+
+def tty(texto):
+    """texto as a terminal shows it: every line break comes out as CR LF."""
+    return texto.replace(b"\n", b"\r\n")
+
+
+def _lee_proc(pid, nombre):
+    try:
+        with open("/proc/%d/%s" % (pid, nombre)) as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def _vivo(pid):
+    estado = _lee_proc(pid, "stat")
+    return estado is not None and estado.rsplit(")", 1)[1].split()[0] not in "ZXx"
+
+
+def leyendo(pid):
+    """True while the process is alive and blocked reading its standard input."""
+    if not _vivo(pid):
+        return False
+    llamada = _lee_proc(pid, "syscall")
+    if _LLAMADA_READ is None or llamada is None:
+        return True  # cannot be told here; the callers also give it time
+    return llamada.split()[:2] == [_LLAMADA_READ, "0x0"]
+
+
+def espera_lectura(pid, tiempo=10):
+    """Waits until the process blocks reading its standard input; False if it ended first."""
+    limite = time.monotonic() + tiempo
+    while time.monotonic() < limite:
+        if leyendo(pid):
+            if _LLAMADA_READ is None:
+                time.sleep(0.2)
+            return True
+        if not _vivo(pid):
+            return False
+        time.sleep(0.005)
+    return False
 
 
 def digito_de_control(cifras):

@@ -8,7 +8,6 @@ import collections
 import concurrent.futures
 import io
 import os
-import platform
 import re
 import subprocess
 import tempfile
@@ -18,7 +17,8 @@ import unittest
 import pexpect
 
 from comun import (BINARIO, CABECERA_CODIGO, LINEA_RESULTADO, MENU, PIDE_BARRAS, PIDE_CIFRAS,
-                   PIDE_OPCION, SALIDA_RECHAZO, SALIDA_SIN_PANTALLA, entorno, informe_sanitizer)
+                   PIDE_OPCION, SALIDA_RECHAZO, SALIDA_SIN_PANTALLA, entorno, espera_lectura,
+                   informe_sanitizer, leyendo, tty)
 
 # Bound on any single wait for the program (a prompt, its end); generous for a sanitizer
 # build on a loaded machine, and still a bound.
@@ -30,52 +30,6 @@ EN_PARALELO = 8
 
 # What the toolkit prints on the error stream when it finds no display, and nothing else.
 SIN_PANTALLA = re.compile(rb"freeglut \([^\n]*\): failed to open display ''\n")
-
-# The number of read(2) in /proc/<pid>/syscall, by machine.
-_LLAMADA_READ = {"x86_64": "0", "aarch64": "63"}.get(platform.machine())
-
-
-def tty(texto):
-    """texto as a terminal shows it: every line break comes out as CR LF."""
-    return texto.replace(b"\n", b"\r\n")
-
-
-def _lee_proc(pid, nombre):
-    try:
-        with open("/proc/%d/%s" % (pid, nombre)) as f:
-            return f.read()
-    except OSError:
-        return None
-
-
-def _vivo(pid):
-    estado = _lee_proc(pid, "stat")
-    return estado is not None and estado.rsplit(")", 1)[1].split()[0] not in "ZXx"
-
-
-def leyendo(pid):
-    """True while the process is alive and blocked reading its standard input."""
-    if not _vivo(pid):
-        return False
-    llamada = _lee_proc(pid, "syscall")
-    if _LLAMADA_READ is None or llamada is None:
-        return True  # cannot be told here; the callers also give it time
-    return llamada.split()[:2] == [_LLAMADA_READ, "0x0"]
-
-
-def espera_lectura(pid):
-    """Waits until the process blocks reading its standard input; False if it ended first."""
-    limite = time.monotonic() + TIEMPO
-    while time.monotonic() < limite:
-        if leyendo(pid):
-            if _LLAMADA_READ is None:
-                time.sleep(0.2)
-            return True
-        if not _vivo(pid):
-            return False
-        time.sleep(0.005)
-    return False
-
 
 # One exchange of the dialogue: what the program prints, then the line typed in reply
 # (None: end of input). With espera, the program must still be waiting for that line after

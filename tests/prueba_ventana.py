@@ -868,28 +868,6 @@ class PruebaSinPantalla(unittest.TestCase):
                                  % re.escape(nombre))
 
 
-def esperando_lectura(pid, tiempo=10):
-    """Waits until the process sleeps in a read of its terminal, so that what is typed
-    next is not taken for type-ahead and discarded."""
-    limite = time.monotonic() + tiempo
-    while time.monotonic() < limite:
-        try:
-            with open("/proc/%d/wchan" % pid) as fichero:
-                espera = fichero.read()
-        except OSError:
-            time.sleep(0.3)
-            return
-        if espera in ("wait_woken", "n_tty_read"):
-            return
-        time.sleep(0.02)
-    raise AssertionError("the program did not come to read its terminal")
-
-
-def en_terminal(texto):
-    """The text as the terminal shows it, each line break a carriage return too."""
-    return texto.replace(b"\n", b"\r\n")
-
-
 class PruebaDialogo(PruebaConPantalla):
     """The whole dialogue typed in a terminal, then the window, then Escape."""
 
@@ -905,13 +883,13 @@ class PruebaDialogo(PruebaConPantalla):
                 terminal = pexpect.spawn(comun.BINARIO, env=entorno_ventana(), timeout=20)
                 terminal.logfile_read = visto
                 self.addCleanup(terminal.close, force=True)
-                terminal.expect_exact(en_terminal(comun.MENU + comun.PIDE_OPCION))
-                esperando_lectura(terminal.pid)
+                terminal.expect_exact(comun.tty(comun.MENU + comun.PIDE_OPCION))
+                self.assertTrue(comun.espera_lectura(terminal.pid))
                 terminal.sendline(opcion)
-                terminal.expect_exact(en_terminal(pregunta))
-                esperando_lectura(terminal.pid)
+                terminal.expect_exact(comun.tty(pregunta))
+                self.assertTrue(comun.espera_lectura(terminal.pid))
                 terminal.sendline(respuesta)
-                terminal.expect_exact(en_terminal(resultado))
+                terminal.expect_exact(comun.tty(resultado))
                 ventana = busca_ventana(
                     lambda: None if terminal.isalive() else "seen %r" % visto.getvalue())
                 imagen = self.captura(ventana)
