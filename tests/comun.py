@@ -3,6 +3,7 @@ binary through a pipe, and the wait for a run to block reading its terminal."""
 
 import os
 import platform
+import re
 import subprocess
 import time
 
@@ -26,6 +27,9 @@ FIN_DE_ENTRADA = b"\n"
 SALIDA_ESCAPE = 0
 SALIDA_SIN_PANTALLA = 1  # the toolkit cannot open the display
 SALIDA_RECHAZO = 255
+
+# What the toolkit prints on the error stream when it finds no display, and nothing else.
+SIN_PANTALLA = re.compile(rb"freeglut \([^\n]*\): failed to open display ''\n")
 
 # Sanitizer reports make the process end with this status instead of their default 1,
 # which the program itself uses when no display can be opened.

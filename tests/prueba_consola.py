@@ -8,7 +8,6 @@ import collections
 import concurrent.futures
 import io
 import os
-import re
 import subprocess
 import tempfile
 import time
@@ -17,8 +16,8 @@ import unittest
 import pexpect
 
 from comun import (BINARIO, CABECERA_CODIGO, LINEA_RESULTADO, MENU, PIDE_BARRAS, PIDE_CIFRAS,
-                   PIDE_OPCION, SALIDA_RECHAZO, SALIDA_SIN_PANTALLA, entorno, espera_lectura,
-                   informe_sanitizer, leyendo, tty)
+                   PIDE_OPCION, SALIDA_RECHAZO, SALIDA_SIN_PANTALLA, SIN_PANTALLA, entorno,
+                   espera_lectura, informe_sanitizer, leyendo, tty)
 
 # Bound on any single wait for the program (a prompt, its end); generous for a sanitizer
 # build on a loaded machine, and still a bound.
@@ -28,8 +27,6 @@ CALMA = 0.5
 # Runs carried out at once: most of a run is spent waiting.
 EN_PARALELO = 8
 
-# What the toolkit prints on the error stream when it finds no display, and nothing else.
-SIN_PANTALLA = re.compile(rb"freeglut \([^\n]*\): failed to open display ''\n")
 
 # One exchange of the dialogue: what the program prints, then the line typed in reply
 # (None: end of input). With espera, the program must still be waiting for that line after

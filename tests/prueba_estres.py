@@ -329,7 +329,7 @@ def fallo(entrada, resultado):
                          % (desde, salida[antes:antes + 200], esperada[antes:antes + 200]))
     if estado == 255 and errores:
         problemas.append("unexpected stderr: %r" % errores[:300])
-    if estado == 1 and b"failed to open display" not in errores:
+    if estado == 1 and not comun.SIN_PANTALLA.fullmatch(errores):
         problemas.append("status 1 without the toolkit's display message: %r" % errores[:300])
     return "\n".join(problemas) or None
 
