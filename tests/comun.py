@@ -67,8 +67,11 @@ def ejecuta_tuberia(entrada, con_pantalla=False, tiempo=10, args=()):
     return proceso.returncode, proceso.stdout, proceso.stderr
 
 
-# The number of read(2) in /proc/<pid>/syscall, by machine.
-_LLAMADA_READ = {"x86_64": "0", "aarch64": "63"}.get(platform.machine())
+# How /proc/<pid>/syscall shows a process waiting for its standard input, by machine: the
+# number of read(2) with descriptor 0, or of the wait for one descriptor to become readable
+# with no time limit, which the program makes when its standard input is non-blocking.
+_LECTURA = {"x86_64": "0", "aarch64": "63"}
+_ESPERA = {"x86_64": ("7", "271"), "aarch64": ("73",)}  # poll, ppoll
 
 
 def tty(texto):
@@ -90,13 +93,24 @@ def _vivo(pid):
 
 
 def leyendo(pid):
-    """True while the process is alive and blocked reading its standard input."""
+    """True while the process is alive and blocked reading its standard input, or waiting
+    for it to become readable."""
+    maquina = platform.machine()
+    if maquina not in _LECTURA:
+        raise RuntimeError("cannot tell a process waiting for input on %s: add the numbers "
+                           "of its read and poll system calls to comun.py" % maquina)
     if not _vivo(pid):
         return False
     llamada = _lee_proc(pid, "syscall")
-    if _LLAMADA_READ is None or llamada is None:
-        return True  # cannot be told here; the callers also give it time
-    return llamada.split()[:2] == [_LLAMADA_READ, "0x0"]
+    if llamada is None:
+        if not _vivo(pid):
+            return False
+        raise RuntimeError("/proc/%d/syscall cannot be read" % pid)
+    campos = llamada.split()
+    if campos[:2] == [_LECTURA[maquina], "0x0"]:
+        return True
+    sin_limite = ("0xffffffff", "0xffffffffffffffff", "0x0")  # poll's -1, ppoll's NULL
+    return campos[0] in _ESPERA[maquina] and campos[2] == "0x1" and campos[3] in sin_limite
 
 
 def espera_lectura(pid, tiempo=10):
@@ -104,8 +118,6 @@ def espera_lectura(pid, tiempo=10):
     limite = time.monotonic() + tiempo
     while time.monotonic() < limite:
         if leyendo(pid):
-            if _LLAMADA_READ is None:
-                time.sleep(0.2)
             return True
         if not _vivo(pid):
             return False

@@ -40,9 +40,41 @@ Paso = collections.namedtuple("Paso", "salida tecleo espera", defaults=(False,))
 Resultado = collections.namedtuple("Resultado", "estado salida err faltas")
 
 
-def en_terminal(pasos):
+# Processor time that a program waiting for a line may spend while it is watched.
+CPU_EN_ESPERA = 0.1
+
+
+def _tiempo_de_cpu(pid):
+    campos = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
+    return (int(campos[11]) + int(campos[12])) / os.sysconf("SC_CLK_TCK")  # utime, stime
+
+
+def _entrada_no_bloqueante(pid):
+    with open("/proc/%d/fdinfo/0" % pid) as f:
+        banderas = next(linea for linea in f if linea.startswith("flags:"))
+    return bool(int(banderas.split()[1], 8) & os.O_NONBLOCK)
+
+
+def falta_en_la_espera(pid, no_bloqueante):
+    """Watches a program that must be waiting for a line for CALMA seconds: it must go on
+    waiting without spending processor time, and leave a non-blocking standard input as
+    it is. The fault seen, or None."""
+    antes = _tiempo_de_cpu(pid)
+    time.sleep(CALMA)
+    if not leyendo(pid):
+        return "stopped waiting"
+    gastado = _tiempo_de_cpu(pid) - antes
+    if gastado > CPU_EN_ESPERA:
+        return "spent %.2f s of processor time waiting" % gastado
+    if no_bloqueante and not _entrada_no_bloqueante(pid):
+        return "made its standard input blocking"
+    return None
+
+
+def en_terminal(pasos, no_bloqueante=False):
     """Runs the program on a pseudo-terminal as a person would: each line is typed once
-    its prompt has appeared and the program is waiting for it; the terminal echoes it."""
+    its prompt has appeared and the program is waiting for it; the terminal echoes it.
+    With no_bloqueante, the terminal is in non-blocking mode when the program starts."""
     fd, ruta_err = tempfile.mkstemp(prefix="consola_err_")
     os.close(fd)
 
@@ -50,6 +82,8 @@ def en_terminal(pasos):
         fd = os.open(ruta_err, os.O_WRONLY)
         os.dup2(fd, 2)
         os.close(fd)
+        if no_bloqueante:
+            os.set_blocking(0, False)
 
     visto = io.BytesIO()
     hijo = pexpect.spawn(BINARIO, env=entorno(), timeout=TIEMPO, preexec_fn=error_aparte)
@@ -65,9 +99,9 @@ def en_terminal(pasos):
                 faltas.append("did not wait for the line of step %d" % numero)
                 break
             if paso.espera:
-                time.sleep(CALMA)
-                if not leyendo(hijo.pid):
-                    faltas.append("stopped waiting for the line of step %d" % numero)
+                falta = falta_en_la_espera(hijo.pid, no_bloqueante)
+                if falta:
+                    faltas.append("%s for the line of step %d" % (falta, numero))
                     break
             if paso.tecleo is None:
                 hijo.sendeof()
@@ -108,12 +142,15 @@ def _disponible(fd):
     return leido
 
 
-def en_tuberia(pasos):
+def en_tuberia(pasos, no_bloqueante=False):
     """Runs the program with its standard input on a pipe, one reply per line. The lines are
     written in one go, except where a step asks to check that the program waits for its
-    line: there the program must be waiting, with all it printed so far already out."""
+    line: there the program must be waiting, with all it printed so far already out.
+    With no_bloqueante, the pipe is in non-blocking mode when the program starts."""
     proceso = subprocess.Popen([BINARIO], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, env=entorno())
+                               stderr=subprocess.PIPE, env=entorno(),
+                               preexec_fn=(lambda: os.set_blocking(0, False))
+                               if no_bloqueante else None)
     faltas = []
     pendiente = b""
     salida = b""
@@ -128,9 +165,9 @@ def en_tuberia(pasos):
                 if not espera_lectura(proceso.pid):
                     faltas.append("did not wait for the line of step %d" % numero)
                     break
-                time.sleep(CALMA)
-                if not leyendo(proceso.pid):
-                    faltas.append("stopped waiting for the line of step %d" % numero)
+                falta = falta_en_la_espera(proceso.pid, no_bloqueante)
+                if falta:
+                    faltas.append("%s for the line of step %d" % (falta, numero))
                     break
                 salida += _disponible(proceso.stdout.fileno())
                 if salida != mostrado:
@@ -213,7 +250,9 @@ class PruebaOpcion(PruebaDialogo):
                        b"99999999999",
                        # too large for an int; cut to 32 or 64 bits they would be 1 or 2
                        b"4294967297", b"4294967298", b"-4294967295",
-                       b"18446744073709551617", b"1" + b"0" * 60 + b"1"]
+                       b"18446744073709551617", b"1" + b"0" * 60 + b"1",
+                       # far below the smallest int, not taken as that int
+                       b"-21474836480"]
         self.dialogos([Caso(r, [inicio(r + b"\n"), Paso(PIDE_OPCION, b"1\n"),
                                 Paso(PIDE_CIFRAS, CORTA + b"\n")], CODIGO_CORTA, True)
                        for r in equivocadas])

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,12 +18,34 @@ static bool entrada_agotada;
 // A character of the current line has been looked at and its line break not yet taken.
 static bool linea_empezada;
 
+static bool aun_no_hay_nada(int error_lectura)
+{
+    return error_lectura == EAGAIN || error_lectura == EWOULDBLOCK;
+}
+
+// Standard input may be in non-blocking mode, set by whoever shares it; its flags are
+// theirs too, so instead of changing them we wait here until there is something to read.
+static bool espera_entrada()
+{
+    pollfd entrada = {STDIN_FILENO, POLLIN, 0};
+    int n;
+    do
+        n = poll(&entrada, 1, -1);
+    while (n < 0 && errno == EINTR);
+    return n > 0;
+}
+
+// Only a read of nothing is the end of input; a read error, such as that of a terminal
+// that hung up, counts as one too.
 static void recibe()
 {
     ssize_t n;
-    do
-        n = read(STDIN_FILENO, recibido, sizeof recibido);
-    while (n < 0 && errno == EINTR);
+    while ((n = read(STDIN_FILENO, recibido, sizeof recibido)) < 0) {
+        if (errno == EINTR)
+            continue;
+        if (!aun_no_hay_nada(errno) || !espera_entrada())
+            break;
+    }
     tomados = 0;
     recibidos = n > 0 ? n : 0;
     entrada_agotada = n <= 0;
@@ -94,17 +117,17 @@ int lee_entero(int *valor)
         return LECTURA_FIN;
     if (!es_cifra(c))
         return LECTURA_MALA;
+    // Past the limit the value stops growing, so it cannot overflow; the digits are still taken.
+    const long long limite = negativo ? -static_cast<long long>(INT_MIN) : INT_MAX;
     long long n = 0;
     for (; es_cifra(c); c = mira()) {
         toma();
-        if (n <= INT_MAX)
+        if (n <= limite)
             n = n * 10 + (c - '0');
     }
-    if (negativo)
-        n = -n;
-    if (n < INT_MIN || n > INT_MAX)
+    if (n > limite)
         return LECTURA_MALA;
-    *valor = static_cast<int>(n);
+    *valor = static_cast<int>(negativo ? -n : n);
     return LECTURA_BIEN;
 }
 

@@ -3,6 +3,7 @@
 #include "pantalla.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 constexpr int OPCION_CIFRAS = 1;
 constexpr int OPCION_BARRAS = 2;
@@ -24,10 +25,19 @@ static void lee_opcion(int *opcion)
     } while (*opcion != OPCION_CIFRAS && *opcion != OPCION_BARRAS);
 }
 
+// A dialogue that could not be written out (a full disk, a closed standard output, a reader
+// gone) did not give the user the code, and must not end as a success behind a window.
+static void termina_si_no_se_pudo_escribir()
+{
+    if (ferror(stdout))
+        exit(EXIT_FAILURE);
+}
+
 int main(int argc, char **argv)
 {
     int opcion = 0;
     int suma = 0;
+    // Prompts end without a line break and must show at once, on a pipe as on a terminal.
     setvbuf(stdout, nullptr, _IONBF, 0);
 
     char *grupo = static_cast<char *>(reserva(TAM_GRUPO));
@@ -43,6 +53,7 @@ int main(int argc, char **argv)
     else
         decodifica_barras(cadena, grupo);
 
+    termina_si_no_se_pudo_escribir();
     abre_ventana(&argc, argv);
     return 0;
 }
