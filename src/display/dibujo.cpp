@@ -49,7 +49,9 @@ static void rectangulo(float ancho_rectangulo, float gris)
     glEnd();
 }
 
-// The x offsets are added to pos in double precision.
+// The offsets are doubles and each end point is pos + offset taken in double, rounded to
+// float once, by glVertex3f: rounding the offset to float first could move a point by its
+// last bit.
 template <int N> static void glifo(const double (&trazos)[N][COORDENADAS_TRAZO])
 {
     glBegin(GL_LINES);
