@@ -20,9 +20,11 @@ if [ ${#faltan[@]} -gt 0 ]; then
 fi
 
 nucleos=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The tests and the benchmark's window are off by default; both builds need them.
+opciones=(-DCODIGO_BARRAS_TESTS=ON -DCODIGO_BARRAS_BENCH=ON)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${opciones[@]}"
 cmake --build build -j "$nucleos"
-cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DCODIGO_BARRAS_SANITIZERS=ON
+cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DCODIGO_BARRAS_SANITIZERS=ON "${opciones[@]}"
 cmake --build build-san -j "$nucleos"
 
 con_pantalla=tests/con_pantalla.sh
