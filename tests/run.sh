@@ -14,6 +14,9 @@ command -v xwininfo >/dev/null || faltan+=(x11-utils)
 [ -e /usr/include/GL/glu.h ] || faltan+=(libglu1-mesa-dev)
 [ -e /usr/include/gtest/gtest.h ] || faltan+=(libgtest-dev)
 python3 -c 'import pexpect' 2>/dev/null || faltan+=(python3-pexpect)
+# cpack's Debian package: dpkg-shlibdeps works out its dependencies, with file's help.
+command -v dpkg-shlibdeps >/dev/null || faltan+=(dpkg-dev)
+command -v file >/dev/null || faltan+=(file)
 if [ ${#faltan[@]} -gt 0 ]; then
     apt-get update -q
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${faltan[@]}"
