@@ -53,11 +53,11 @@ class PruebaPaquete(unittest.TestCase):
     def tearDownClass(cls):
         cls.directorio.cleanup()
 
-    def test_nombre(self):
-        self.assertEqual(glob.glob(os.path.join(self.directorio.name, "*.deb")), [self.deb])
-
     def campo(self, nombre):
         return dpkg_deb("-f", self.deb, nombre).decode().strip()
+
+    def test_nombre(self):
+        self.assertEqual(glob.glob(os.path.join(self.directorio.name, "*.deb")), [self.deb])
 
     def test_campos(self):
         for nombre, valor in self.esperado.items():
