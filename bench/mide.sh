@@ -16,7 +16,7 @@ if [ ${#faltan[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${faltan[@]}"
 fi
 
-cmake -S . -B "$directorio" -DCODIGO_BARRAS_TESTS=OFF >/dev/null
+cmake -S . -B "$directorio" -DCODIGO_BARRAS_TESTS=OFF -DCODIGO_BARRAS_BENCH=ON >/dev/null
 cmake --build "$directorio" --target codigo_barras ventana_vacia -j "$(nproc)" >/dev/null
 
 echo "load average before the run: $(cut -d ' ' -f 1-3 /proc/loadavg) on $(nproc) cores"

@@ -4,25 +4,37 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Every Debian package the builds and the tests use. imagemagick is for the window tests,
+# dpkg-dev (dpkg-shlibdeps) and file for cpack's Debian package.
+paquetes=(build-essential cmake freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libgtest-dev
+          valgrind xvfb xdotool x11-apps x11-utils libx11-dev imagemagick dpkg-dev file)
+
+# CTest runs the Python tests with the interpreter CMake finds. The python3 first on PATH
+# may not be Debian's, and Debian's python3-pexpect serves /usr/bin/python3 alone: keep the
+# one on PATH if it has pexpect, else use Debian's, and hand CMake the one chosen.
+if python3 -c 'import pexpect' 2>/dev/null; then
+    python=$(python3 -c 'import sys; print(sys.executable)')
+else
+    python=/usr/bin/python3
+    paquetes+=(python3-pexpect)
+fi
+
 faltan=()
-command -v Xvfb >/dev/null || faltan+=(xvfb)
-command -v xdotool >/dev/null || faltan+=(xdotool)
-command -v xwd >/dev/null || faltan+=(x11-apps)
-command -v xwininfo >/dev/null || faltan+=(x11-utils)
-[ -e /usr/include/X11/Xlib.h ] || faltan+=(libx11-dev)
-[ -e /usr/include/GL/glut.h ] || faltan+=(freeglut3-dev)
-[ -e /usr/include/GL/glu.h ] || faltan+=(libglu1-mesa-dev)
-[ -e /usr/include/gtest/gtest.h ] || faltan+=(libgtest-dev)
-python3 -c 'import pexpect' 2>/dev/null || faltan+=(python3-pexpect)
+for paquete in "${paquetes[@]}"; do
+    [ "$(dpkg-query -W -f '${db:Status-Status}' "$paquete" 2>/dev/null)" = installed ] ||
+        faltan+=("$paquete")
+done
 if [ ${#faltan[@]} -gt 0 ]; then
     apt-get update -q
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${faltan[@]}"
 fi
 
 nucleos=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The tests and the benchmark's window are off by default; both builds need them.
+opciones=(-DCODIGO_BARRAS_TESTS=ON -DCODIGO_BARRAS_BENCH=ON -DPython3_EXECUTABLE="$python")
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${opciones[@]}"
 cmake --build build -j "$nucleos"
-cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DCODIGO_BARRAS_SANITIZERS=ON
+cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DCODIGO_BARRAS_SANITIZERS=ON "${opciones[@]}"
 cmake --build build-san -j "$nucleos"
 
 con_pantalla=tests/con_pantalla.sh
