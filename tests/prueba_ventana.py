@@ -1,5 +1,5 @@
 """The code window, run for real: the built program on the test X server, drawing with
-Mesa's OpenGL through freeglut. Its pictures are read from xwd screenshots and compared
+Mesa's OpenGL through freeglut. Its pictures are read from screenshots and compared
 pixel by pixel with where the camera and the perspective put every bar and glyph; keys
 are typed into it with xdotool and the close message is sent as a desktop sends it.
 
@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pexpect  # noqa: E402
 
 import comun  # noqa: E402
-import xwd  # noqa: E402
+import captura  # noqa: E402
 
 TITULO = "Codigo de barras"
 TAM_VENTANA = (800, 500)
@@ -153,7 +153,7 @@ def diferencias(imagen, piezas, proyeccion, maximo=12):
             for f in range(f0, f1):
                 permitido[f * ancho + c0:f * ancho + c1] = b"\1" * (c1 - c0)
 
-    colores = imagen.colores() - {xwd.NEGRO, xwd.BLANCO}
+    colores = imagen.colores() - {captura.NEGRO, captura.BLANCO}
     if colores:
         fallos.append("colours other than black and white: %s" % sorted(colores)[:5])
     for pieza in piezas:
@@ -477,8 +477,8 @@ class PruebaConPantalla(unittest.TestCase):
                     and (distinta_de is None or imagen.pixeles != distinta_de.pixeles)
                     and (igual_a is None or imagen.pixeles == igual_a.pixeles))
         try:
-            return xwd.captura_estable(ventana, condicion=condicion, tiempo=15)
-        except xwd.SinAsentar as sin_asentar:
+            return captura.captura_estable(ventana, condicion=condicion, tiempo=15)
+        except captura.SinAsentar as sin_asentar:
             if sin_asentar.ultima is None:
                 raise
             self.falla_con(sin_asentar.ultima, "no settled %dx%d picture%s%s" % (
@@ -489,7 +489,7 @@ class PruebaConPantalla(unittest.TestCase):
         """Screenshots for a while, each the same as the reference."""
         limite = time.monotonic() + OBSERVA_SIN_CAMBIOS
         while time.monotonic() < limite:
-            imagen = xwd.captura(ventana)
+            imagen = captura.captura(ventana)
             if imagen.pixeles != referencia.pixeles:
                 self.falla_con(imagen, mensaje)
             time.sleep(0.05)
@@ -529,8 +529,8 @@ class PruebaVentanaDe12345(PruebaConPantalla):
         cls.ejecucion = Ejecucion(ENTRADA_12345)
         try:
             cls.ejecucion.busca_ventana()
-            cls.imagen = xwd.captura_estable(cls.ejecucion.ventana,
-                                             condicion=es_dibujo_de(TAM_VENTANA), tiempo=15)
+            cls.imagen = captura.captura_estable(cls.ejecucion.ventana,
+                                                 condicion=es_dibujo_de(TAM_VENTANA), tiempo=15)
         except BaseException:
             cls.ejecucion.termina()
             raise
@@ -634,7 +634,7 @@ class PruebaVentanaDe12345(PruebaConPantalla):
             # to the server; let it land before painting.
             time.sleep(PAUSA_TRAS_PARAR)
             pantalla.pinta(self.ejecucion.ventana, 10, 10, 60, 40, 0xff0000)
-            pintada = xwd.captura(self.ejecucion.ventana)
+            pintada = captura.captura(self.ejecucion.ventana)
             self.assertEqual(pintada.pixel(30, 30), (255, 0, 0))
         finally:
             proceso.send_signal(signal.SIGCONT)
