@@ -74,6 +74,11 @@ CODIGO_12345 = comun.codigo_de("12345")
 BARRAS_12345 = "".join(CODIGO_12345)
 ENTRADA_12345 = b"1\n12345\n"
 
+RAIZ = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+# The window with the code of 12345 as the README shows it, and what makes it again.
+IMAGEN_DOCUMENTADA = "docs/ventana_12345.png"
+REHACE_IMAGEN = "bash docs/haz_ventana.sh"
+
 
 class Pieza:
     """A separator or an element as the program draws it, in world units."""
@@ -450,6 +455,20 @@ def es_dibujo_de(tam):
     return condicion
 
 
+def abre_12345():
+    """A run of option 1 with the digits 12345, and the settled picture of its window at
+    the opening size; the run goes on."""
+    ejecucion = Ejecucion(ENTRADA_12345)
+    try:
+        ejecucion.busca_ventana()
+        imagen = captura.captura_estable(ejecucion.ventana, condicion=es_dibujo_de(TAM_VENTANA),
+                                         tiempo=15)
+    except BaseException:
+        ejecucion.termina()
+        raise
+    return ejecucion, imagen
+
+
 class PruebaConPantalla(unittest.TestCase):
     """Runs of the program that open their window on the X server of DISPLAY."""
 
@@ -526,14 +545,7 @@ class PruebaVentanaDe12345(PruebaConPantalla):
         cls.ejecucion = None
         if not os.environ.get("DISPLAY"):
             return
-        cls.ejecucion = Ejecucion(ENTRADA_12345)
-        try:
-            cls.ejecucion.busca_ventana()
-            cls.imagen = captura.captura_estable(cls.ejecucion.ventana,
-                                                 condicion=es_dibujo_de(TAM_VENTANA), tiempo=15)
-        except BaseException:
-            cls.ejecucion.termina()
-            raise
+        cls.ejecucion, cls.imagen = abre_12345()
         cls.proyeccion = Proyeccion()
         cls.piezas = escena(elementos_de(CODIGO_12345))
 
@@ -572,6 +584,20 @@ class PruebaVentanaDe12345(PruebaConPantalla):
 
     def test_imagen_entera(self):
         self.compara(self.imagen, elementos_de(CODIGO_12345), self.proyeccion)
+
+    def test_la_imagen_del_readme_es_la_de_ahora(self):
+        documentada = captura.lee_png(os.path.join(RAIZ, IMAGEN_DOCUMENTADA))
+        rehazla = "; %s makes it again" % REHACE_IMAGEN
+        tam = (documentada.ancho, documentada.alto)
+        if tam != TAM_VENTANA:
+            self.falla_con(self.imagen, "%s is %dx%d, not %dx%d%s"
+                           % (IMAGEN_DOCUMENTADA, *tam, *TAM_VENTANA, rehazla))
+        pixel = captura.BYTES_PIXEL
+        distintos = sum(documentada.pixeles[k:k + pixel] != self.imagen.pixeles[k:k + pixel]
+                        for k in range(0, len(documentada.pixeles), pixel))
+        if distintos:
+            self.falla_con(self.imagen, "%s differs in %d of %d pixels from the window drawn now%s"
+                           % (IMAGEN_DOCUMENTADA, distintos, tam[0] * tam[1], rehazla))
 
     def test_el_codigo_va_de_la_columna_135_a_la_532(self):
         # At about 24.06 pixels a unit, the first bar starts a separator's width
@@ -798,9 +824,8 @@ class PruebaFin(PruebaConPantalla):
         # With leak checking on, what is reported as leaked when the process ends was not
         # allocated by this program's own code: the frames of its allocations lie in
         # libraries (Mesa's driver, unloaded by then, shows as an unknown module).
-        raiz = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-        propio = (os.path.realpath(comun.BINARIO), os.path.join(raiz, "src") + os.sep,
-                  os.path.join(raiz, "include") + os.sep)
+        propio = (os.path.realpath(comun.BINARIO), os.path.join(RAIZ, "src") + os.sep,
+                  os.path.join(RAIZ, "include") + os.sep)
         ejecucion = self.arranca(env=comun.entorno(con_pantalla=True))
         self.captura(ejecucion.ventana)
         ejecucion.pulsa("Escape")
