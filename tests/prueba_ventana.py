@@ -1,5 +1,5 @@
 """The code window, run for real: the built program on the test X server, drawing with
-Mesa's OpenGL through freeglut. Its pictures are read from xwd screenshots and compared
+Mesa's OpenGL through freeglut. Its pictures are read from screenshots and compared
 pixel by pixel with where the camera and the perspective put every bar and glyph; keys
 are typed into it with xdotool and the close message is sent as a desktop sends it.
 
@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pexpect  # noqa: E402
 
 import comun  # noqa: E402
-import xwd  # noqa: E402
+import captura  # noqa: E402
 
 TITULO = "Codigo de barras"
 TAM_VENTANA = (800, 500)
@@ -73,6 +73,11 @@ def elementos_de(grupos):
 CODIGO_12345 = comun.codigo_de("12345")
 BARRAS_12345 = "".join(CODIGO_12345)
 ENTRADA_12345 = b"1\n12345\n"
+
+RAIZ = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+# The window with the code of 12345 as the README shows it, and what makes it again.
+IMAGEN_DOCUMENTADA = "docs/ventana_12345.png"
+REHACE_IMAGEN = "bash docs/haz_ventana.sh"
 
 
 class Pieza:
@@ -153,7 +158,7 @@ def diferencias(imagen, piezas, proyeccion, maximo=12):
             for f in range(f0, f1):
                 permitido[f * ancho + c0:f * ancho + c1] = b"\1" * (c1 - c0)
 
-    colores = imagen.colores() - {xwd.NEGRO, xwd.BLANCO}
+    colores = imagen.colores() - {captura.NEGRO, captura.BLANCO}
     if colores:
         fallos.append("colours other than black and white: %s" % sorted(colores)[:5])
     for pieza in piezas:
@@ -450,6 +455,20 @@ def es_dibujo_de(tam):
     return condicion
 
 
+def abre_12345():
+    """A run of option 1 with the digits 12345, and the settled picture of its window at
+    the opening size; the run goes on."""
+    ejecucion = Ejecucion(ENTRADA_12345)
+    try:
+        ejecucion.busca_ventana()
+        imagen = captura.captura_estable(ejecucion.ventana, condicion=es_dibujo_de(TAM_VENTANA),
+                                         tiempo=15)
+    except BaseException:
+        ejecucion.termina()
+        raise
+    return ejecucion, imagen
+
+
 class PruebaConPantalla(unittest.TestCase):
     """Runs of the program that open their window on the X server of DISPLAY."""
 
@@ -477,8 +496,8 @@ class PruebaConPantalla(unittest.TestCase):
                     and (distinta_de is None or imagen.pixeles != distinta_de.pixeles)
                     and (igual_a is None or imagen.pixeles == igual_a.pixeles))
         try:
-            return xwd.captura_estable(ventana, condicion=condicion, tiempo=15)
-        except xwd.SinAsentar as sin_asentar:
+            return captura.captura_estable(ventana, condicion=condicion, tiempo=15)
+        except captura.SinAsentar as sin_asentar:
             if sin_asentar.ultima is None:
                 raise
             self.falla_con(sin_asentar.ultima, "no settled %dx%d picture%s%s" % (
@@ -489,7 +508,7 @@ class PruebaConPantalla(unittest.TestCase):
         """Screenshots for a while, each the same as the reference."""
         limite = time.monotonic() + OBSERVA_SIN_CAMBIOS
         while time.monotonic() < limite:
-            imagen = xwd.captura(ventana)
+            imagen = captura.captura(ventana)
             if imagen.pixeles != referencia.pixeles:
                 self.falla_con(imagen, mensaje)
             time.sleep(0.05)
@@ -526,14 +545,7 @@ class PruebaVentanaDe12345(PruebaConPantalla):
         cls.ejecucion = None
         if not os.environ.get("DISPLAY"):
             return
-        cls.ejecucion = Ejecucion(ENTRADA_12345)
-        try:
-            cls.ejecucion.busca_ventana()
-            cls.imagen = xwd.captura_estable(cls.ejecucion.ventana,
-                                             condicion=es_dibujo_de(TAM_VENTANA), tiempo=15)
-        except BaseException:
-            cls.ejecucion.termina()
-            raise
+        cls.ejecucion, cls.imagen = abre_12345()
         cls.proyeccion = Proyeccion()
         cls.piezas = escena(elementos_de(CODIGO_12345))
 
@@ -572,6 +584,20 @@ class PruebaVentanaDe12345(PruebaConPantalla):
 
     def test_imagen_entera(self):
         self.compara(self.imagen, elementos_de(CODIGO_12345), self.proyeccion)
+
+    def test_la_imagen_del_readme_es_la_de_ahora(self):
+        documentada = captura.lee_png(os.path.join(RAIZ, IMAGEN_DOCUMENTADA))
+        rehazla = "; %s makes it again" % REHACE_IMAGEN
+        tam = (documentada.ancho, documentada.alto)
+        if tam != TAM_VENTANA:
+            self.falla_con(self.imagen, "%s is %dx%d, not %dx%d%s"
+                           % (IMAGEN_DOCUMENTADA, *tam, *TAM_VENTANA, rehazla))
+        pixel = captura.BYTES_PIXEL
+        distintos = sum(documentada.pixeles[k:k + pixel] != self.imagen.pixeles[k:k + pixel]
+                        for k in range(0, len(documentada.pixeles), pixel))
+        if distintos:
+            self.falla_con(self.imagen, "%s differs in %d of %d pixels from the window drawn now%s"
+                           % (IMAGEN_DOCUMENTADA, distintos, tam[0] * tam[1], rehazla))
 
     def test_el_codigo_va_de_la_columna_135_a_la_532(self):
         # At about 24.06 pixels a unit, the first bar starts a separator's width
@@ -634,7 +660,7 @@ class PruebaVentanaDe12345(PruebaConPantalla):
             # to the server; let it land before painting.
             time.sleep(PAUSA_TRAS_PARAR)
             pantalla.pinta(self.ejecucion.ventana, 10, 10, 60, 40, 0xff0000)
-            pintada = xwd.captura(self.ejecucion.ventana)
+            pintada = captura.captura(self.ejecucion.ventana)
             self.assertEqual(pintada.pixel(30, 30), (255, 0, 0))
         finally:
             proceso.send_signal(signal.SIGCONT)
@@ -798,9 +824,8 @@ class PruebaFin(PruebaConPantalla):
         # With leak checking on, what is reported as leaked when the process ends was not
         # allocated by this program's own code: the frames of its allocations lie in
         # libraries (Mesa's driver, unloaded by then, shows as an unknown module).
-        raiz = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-        propio = (os.path.realpath(comun.BINARIO), os.path.join(raiz, "src") + os.sep,
-                  os.path.join(raiz, "include") + os.sep)
+        propio = (os.path.realpath(comun.BINARIO), os.path.join(RAIZ, "src") + os.sep,
+                  os.path.join(RAIZ, "include") + os.sep)
         ejecucion = self.arranca(env=comun.entorno(con_pantalla=True))
         self.captura(ejecucion.ventana)
         ejecucion.pulsa("Escape")

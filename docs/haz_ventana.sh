@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Makes docs/ventana_12345.png again: the real program's window at its opening size with the
+# code of 12345, drawn on a private X server. It needs what tests/run.sh installs.
+#   bash docs/haz_ventana.sh [BINARY [FILE]]
+# Without a binary the program is built in build/; FILE is another place to write to.
+set -euo pipefail
+raiz=$(cd "$(dirname "$0")/.." && pwd)
+salida=$(realpath -m "${2:-$raiz/docs/ventana_12345.png}")
+
+if [ $# -gt 0 ]; then
+    binario=$(realpath "$1")
+else
+    cmake -S "$raiz" -B "$raiz/build" >/dev/null
+    cmake --build "$raiz/build" -j "$(nproc)" --target codigo_barras >/dev/null
+    binario=$raiz/build/codigo_barras
+fi
+CODIGO_BARRAS=$binario bash "$raiz/tests/con_pantalla.sh" \
+    python3 "$raiz/tests/guarda_ventana.py" "$salida"
