@@ -87,9 +87,28 @@ def _lee_proc(pid, nombre):
         return None
 
 
-def _vivo(pid):
+def _campos_stat(pid):
+    """The fields of /proc/<pid>/stat that follow the command's name, state first; None
+    once the process has gone."""
     estado = _lee_proc(pid, "stat")
-    return estado is not None and estado.rsplit(")", 1)[1].split()[0] not in "ZXx"
+    return None if estado is None else estado.rsplit(")", 1)[1].split()
+
+
+def _vivo(pid):
+    campos = _campos_stat(pid)
+    return campos is not None and campos[0] not in "ZXx"
+
+
+def tiempo_de_cpu(pid):
+    """Seconds of processor time the process has spent, in user and in system mode."""
+    campos = _campos_stat(pid)
+    return (int(campos[11]) + int(campos[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def entrada_no_bloqueante(pid):
+    """Whether the process's standard input is in non-blocking mode."""
+    banderas = re.search(r"^flags:\s+([0-7]+)$", _lee_proc(pid, "fdinfo/0"), re.M)
+    return bool(int(banderas.group(1), 8) & os.O_NONBLOCK)
 
 
 def leyendo(pid):

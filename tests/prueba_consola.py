@@ -17,7 +17,8 @@ import pexpect
 
 from comun import (BINARIO, CABECERA_CODIGO, LINEA_RESULTADO, MENU, PIDE_BARRAS, PIDE_CIFRAS,
                    PIDE_OPCION, SALIDA_RECHAZO, SALIDA_SIN_PANTALLA, SIN_PANTALLA, entorno,
-                   espera_lectura, informe_sanitizer, leyendo, tty)
+                   entrada_no_bloqueante, espera_lectura, informe_sanitizer, leyendo,
+                   tiempo_de_cpu, tty)
 
 # Bound on any single wait for the program (a prompt, its end); generous for a sanitizer
 # build on a loaded machine, and still a bound.
@@ -44,29 +45,18 @@ Resultado = collections.namedtuple("Resultado", "estado salida err faltas")
 CPU_EN_ESPERA = 0.1
 
 
-def _tiempo_de_cpu(pid):
-    campos = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
-    return (int(campos[11]) + int(campos[12])) / os.sysconf("SC_CLK_TCK")  # utime, stime
-
-
-def _entrada_no_bloqueante(pid):
-    with open("/proc/%d/fdinfo/0" % pid) as f:
-        banderas = next(linea for linea in f if linea.startswith("flags:"))
-    return bool(int(banderas.split()[1], 8) & os.O_NONBLOCK)
-
-
 def falta_en_la_espera(pid, no_bloqueante):
     """Watches a program that must be waiting for a line for CALMA seconds: it must go on
     waiting without spending processor time, and leave a non-blocking standard input as
     it is. The fault seen, or None."""
-    antes = _tiempo_de_cpu(pid)
+    antes = tiempo_de_cpu(pid)
     time.sleep(CALMA)
     if not leyendo(pid):
         return "stopped waiting"
-    gastado = _tiempo_de_cpu(pid) - antes
+    gastado = tiempo_de_cpu(pid) - antes
     if gastado > CPU_EN_ESPERA:
         return "spent %.2f s of processor time waiting" % gastado
-    if no_bloqueante and not _entrada_no_bloqueante(pid):
+    if no_bloqueante and not entrada_no_bloqueante(pid):
         return "made its standard input blocking"
     return None
 

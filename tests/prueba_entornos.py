@@ -15,8 +15,8 @@ import unittest
 from comun import (BINARIO, MENU, PIDE_CIFRAS, PIDE_OPCION, SALIDA_ESCAPE,
                    SALIDA_SIN_PANTALLA, SIN_PANTALLA, entorno, informe_sanitizer,
                    salida_codificador)
-from prueba_consola import TERMINAL, TUBERIA, Paso, en_terminal, en_tuberia
-from prueba_ventana import busca_ventana, entorno_ventana, espera_que_desaparezca, pulsa
+from prueba_consola import TERMINAL, TUBERIA, Paso, Resultado, en_terminal, en_tuberia
+from prueba_ventana import Ejecucion
 
 TIEMPO = 10
 ENTRADA = b"1\n12345\n"
@@ -28,9 +28,6 @@ DIALOGO = TUBERIA.transcripcion(PASOS, CODIGO)
 
 SALIDA_NO_ESCRITA = 1
 NADA = re.compile(b"")
-
-Resultado = collections.namedtuple("Resultado", "estado salida err faltas")
-
 
 def lector_ido():
     """The writing end of a pipe whose reader has already gone."""
@@ -70,29 +67,16 @@ def escribe_en(abre_salida, sigpipe=signal.SIG_DFL):
 
 def con_ventana():
     """The ordinary run: the dialogue on a pipe, then the window, closed with Escape."""
-    with tempfile.TemporaryFile() as salida, tempfile.TemporaryFile() as err:
-        proceso = subprocess.Popen([BINARIO], stdin=subprocess.PIPE, stdout=salida,
-                                   stderr=err, env=entorno_ventana())
-        proceso.stdin.write(ENTRADA)
-        proceso.stdin.close()
-        faltas = []
-        ventana = None
-        try:
-            ventana = busca_ventana(lambda: None if proceso.poll() is None
-                                    else "status %d" % proceso.returncode)
-            pulsa(ventana, "Escape")
-            proceso.wait(timeout=TIEMPO)
-        except (AssertionError, subprocess.TimeoutExpired) as fallo:
-            faltas.append(str(fallo))
-        finally:
-            if proceso.poll() is None:
-                proceso.kill()
-                proceso.wait()
-            if ventana is not None:
-                espera_que_desaparezca(ventana)
-        salida.seek(0)
-        err.seek(0)
-        return Resultado(proceso.returncode, salida.read(), err.read(), faltas)
+    ejecucion = Ejecucion(ENTRADA)
+    faltas = []
+    try:
+        ejecucion.busca_ventana()
+        ejecucion.pulsa("Escape")
+        ejecucion.espera_fin(TIEMPO)
+    except AssertionError as fallo:
+        faltas.append(str(fallo))
+    salida, err = ejecucion.termina()
+    return Resultado(ejecucion.proceso.returncode, salida, err, faltas)
 
 
 # What each surrounding is, how the program is run in it, what it shows, its exit status as
