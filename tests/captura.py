@@ -110,9 +110,14 @@ class Imagen:
         _convierte("ppm:-", *SIN_FECHAS_NI_TEXTOS, "png:" + ruta, entrada=ppm)
 
 
+def _imagen(origen, entrada=None):
+    """The picture that ImageMagick reads from origen, as 8-bit channels."""
+    return Imagen(_convierte(origen, "-depth", "8", "ppm:-", entrada=entrada))
+
+
 def lee_png(ruta):
     """The picture of a PNG file."""
-    return Imagen(_convierte("png:" + ruta, "-depth", "8", "ppm:-"))
+    return _imagen("png:" + ruta)
 
 
 def tramos(banderas):
@@ -137,7 +142,7 @@ def captura(ventana, env=None, tiempo=10):
     if proceso.returncode != 0:
         raise RuntimeError("xwd ended with %d: %s"
                            % (proceso.returncode, proceso.stderr.decode("latin-1")))
-    return Imagen(_convierte("xwd:-", "-depth", "8", "ppm:-", entrada=proceso.stdout))
+    return _imagen("xwd:-", entrada=proceso.stdout)
 
 
 def captura_estable(ventana, env=None, condicion=lambda imagen: True, tiempo=10,
