@@ -7,14 +7,7 @@ cd "$(dirname "$0")/.."
 
 directorio=build-bench
 paquetes=(xvfb xdotool time cmake make g++ python3 freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
-faltan=()
-for paquete in "${paquetes[@]}"; do
-    dpkg -s "$paquete" >/dev/null 2>&1 || faltan+=("$paquete")
-done
-if [ ${#faltan[@]} -gt 0 ]; then
-    apt-get update -q
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${faltan[@]}"
-fi
+bash tests/instala_paquetes.sh "${paquetes[@]}"
 
 cmake -S . -B "$directorio" -DCODIGO_BARRAS_TESTS=OFF -DCODIGO_BARRAS_BENCH=ON >/dev/null
 cmake --build "$directorio" --target codigo_barras ventana_vacia -j "$(nproc)" >/dev/null

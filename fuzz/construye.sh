@@ -7,15 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-faltan=()
-command -v clang++-14 >/dev/null || faltan+=(clang-14)
-compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a" >/dev/null ||
-    faltan+=(libclang-rt-14-dev)
-command -v llvm-cov-14 >/dev/null || faltan+=(llvm-14)
-if [ ${#faltan[@]} -gt 0 ]; then
-    apt-get update -q
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${faltan[@]}"
-fi
+bash ../tests/instala_paquetes.sh clang-14 libclang-rt-14-dev llvm-14
 
 mkdir -p build
 opciones=(-std=c++17 -g -O1 -Wall -Wextra -I../include -I.)

@@ -19,15 +19,7 @@ else
     paquetes+=(python3-pexpect)
 fi
 
-faltan=()
-for paquete in "${paquetes[@]}"; do
-    [ "$(dpkg-query -W -f '${db:Status-Status}' "$paquete" 2>/dev/null)" = installed ] ||
-        faltan+=("$paquete")
-done
-if [ ${#faltan[@]} -gt 0 ]; then
-    apt-get update -q
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${faltan[@]}"
-fi
+bash tests/instala_paquetes.sh "${paquetes[@]}"
 
 nucleos=$(nproc)
 # The tests and the benchmark's window are off by default; both builds need them.
