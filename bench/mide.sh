@@ -6,8 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 directorio=build-bench
-paquetes=(xvfb xdotool time cmake make g++ python3 freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
-bash tests/instala_paquetes.sh "${paquetes[@]}"
+bash herramientas/instala_paquetes.sh programa medida
 
 cmake -S . -B "$directorio" -DCODIGO_BARRAS_TESTS=OFF -DCODIGO_BARRAS_BENCH=ON >/dev/null
 cmake --build "$directorio" --target codigo_barras ventana_vacia -j "$(nproc)" >/dev/null

@@ -2,14 +2,11 @@
 // callback) whose frames only clear and swap. It prints the renderer's name first, so
 // that a measurement says what it was taken on.
 
+#include "geometria.h"
+
 #include <GL/glut.h>
 #include <cstdio>
 #include <cstdlib>
-
-constexpr int POSICION_X = 100;
-constexpr int POSICION_Y = 100;
-constexpr int ANCHO_VENTANA = 800;
-constexpr int ALTO_VENTANA = 500;
 
 constexpr unsigned char TECLA_ESCAPE = 27;
 
@@ -29,8 +26,8 @@ int main(int argc, char **argv)
 {
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
-    glutInitWindowPosition(POSICION_X, POSICION_Y);
-    glutInitWindowSize(ANCHO_VENTANA, ALTO_VENTANA);
+    glutInitWindowPosition(POSICION_VENTANA_X, POSICION_VENTANA_Y);
+    glutInitWindowSize(ANCHO_INICIAL, ALTO_INICIAL);
     glutCreateWindow("Ventana vacia");
     printf("renderer: %s\n", reinterpret_cast<const char *>(glGetString(GL_RENDERER)));
     fflush(stdout);

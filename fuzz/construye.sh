@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-bash ../tests/instala_paquetes.sh clang-14 libclang-rt-14-dev llvm-14
+bash ../herramientas/instala_paquetes.sh fuzz
 
 mkdir -p build
 opciones=(-std=c++17 -g -O1 -Wall -Wextra -I../include -I.)

@@ -4,10 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Every Debian package the builds and the tests use. imagemagick is for the window tests,
-# dpkg-dev (dpkg-shlibdeps) and file for cpack's Debian package.
-paquetes=(build-essential cmake freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libgtest-dev
-          valgrind xvfb xdotool x11-apps x11-utils libx11-dev imagemagick dpkg-dev file)
+# Every Debian package the builds and the tests use (herramientas/paquetes.txt).
+paquetes=(programa pruebas)
 
 # CTest runs the Python tests with the interpreter CMake finds. The python3 first on PATH
 # may not be Debian's, and Debian's python3-pexpect serves /usr/bin/python3 alone: keep the
@@ -19,7 +17,7 @@ else
     paquetes+=(python3-pexpect)
 fi
 
-bash tests/instala_paquetes.sh "${paquetes[@]}"
+bash herramientas/instala_paquetes.sh "${paquetes[@]}"
 
 nucleos=$(nproc)
 # The tests and the benchmark's window are off by default; both builds need them.

@@ -1,42 +1,11 @@
 #include "codigo_barras.h"
+#include "geometria.h"
 #include "pantalla.h"
 
 #include <GL/glut.h>
 
 float pos;
 int color;
-
-constexpr float INICIO_CODIGO = -11.0f;
-constexpr float PIE_BARRA = -2.0f;
-constexpr float CABEZA_BARRA = 2.0f;
-
-constexpr float ANCHO_CERO = 0.25f;
-constexpr float ANCHO_UNO = 0.5f;
-constexpr float ANCHO_DOS = 1.0f;
-constexpr float ANCHO_SEPARADOR = 0.25f;
-
-constexpr int NEGRO = 0;
-constexpr int BLANCO = 1;
-
-// Glyph segments as {dx from, y from, dx to, y to}, drawn below the element.
-constexpr int COORDENADAS_TRAZO = 4;
-constexpr double glifo_cero[][COORDENADAS_TRAZO] = {
-    {0.06, -2.3, 0.16, -2.3},
-    {0.16, -2.3, 0.16, -2.7},
-    {0.16, -2.7, 0.06, -2.7},
-    {0.06, -2.7, 0.06, -2.3},
-};
-constexpr double glifo_uno[][COORDENADAS_TRAZO] = {
-    {0.13, -2.4, 0.3, -2.3},
-    {0.3, -2.3, 0.3, -2.7},
-};
-constexpr double glifo_dos[][COORDENADAS_TRAZO] = {
-    {0.35, -2.3, 0.55, -2.3}, {0.55, -2.3, 0.55, -2.5}, {0.55, -2.5, 0.35, -2.5},
-    {0.35, -2.5, 0.35, -2.7}, {0.35, -2.7, 0.58, -2.7},
-};
-
-// Elements of a group alternate bar and space: black, white, black, white, black.
-constexpr int color_en_grupo[ELEMENTOS_POR_GRUPO] = {NEGRO, BLANCO, NEGRO, BLANCO, NEGRO};
 
 static void rectangulo(float ancho_rectangulo, float gris)
 {
@@ -110,7 +79,7 @@ void display()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    gluLookAt(0, 0, 18, 0, 0, 0, 0, 1, 0);
+    gluLookAt(0, 0, DISTANCIA_CAMARA, 0, 0, 0, 0, 1, 0);
 
     pos = INICIO_CODIGO;
     for (i = 0; i < final_codigo; i++) {

@@ -1,20 +1,12 @@
+#include "geometria.h"
 #include "pantalla.h"
 
 #include <GL/glut.h>
 #include <cstdlib>
 
-int ancho = 800;
-int alto = 500;
+int ancho = ANCHO_INICIAL;
+int alto = ALTO_INICIAL;
 int hazPerspectiva = 0;
-
-constexpr int POSICION_VENTANA_X = 100;
-constexpr int POSICION_VENTANA_Y = 100;
-constexpr int ANCHO_GUARDADO = 550;
-constexpr int ALTO_GUARDADO = 500;
-
-constexpr double CAMPO_DE_VISION = 60.0;
-constexpr double PLANO_CERCANO = 1.0;
-constexpr double PLANO_LEJANO = 20.0;
 
 constexpr unsigned char TECLA_ESCAPE = 27;
 constexpr int PERSPECTIVA_O = 0;

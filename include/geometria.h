@@ -1,0 +1,57 @@
+// What the window shows and where: the window's sizes and place, the camera and the
+// projection, the code's position, the element widths, the colours and the glyphs.
+// The window, the picture files, the benchmark's bare window and the tests all read
+// these numbers from here.
+#pragma once
+
+#include "codigo_barras.h"
+
+// The window, in screen pixels.
+constexpr int POSICION_VENTANA_X = 100;
+constexpr int POSICION_VENTANA_Y = 100;
+constexpr int ANCHO_INICIAL = 800;
+constexpr int ALTO_INICIAL = 500;
+// The size that the keys O and P apply again (see ventana.cpp).
+constexpr int ANCHO_GUARDADO = 550;
+constexpr int ALTO_GUARDADO = 500;
+
+// Camera on the z axis looking at the origin, and the perspective projection.
+constexpr double DISTANCIA_CAMARA = 18.0;
+constexpr double CAMPO_DE_VISION = 60.0;
+constexpr double PLANO_CERCANO = 1.0;
+constexpr double PLANO_LEJANO = 20.0;
+
+// The code on the plane z = 0, in world units, left to right from INICIO_CODIGO.
+constexpr float INICIO_CODIGO = -11.0f;
+constexpr float PIE_BARRA = -2.0f;
+constexpr float CABEZA_BARRA = 2.0f;
+
+constexpr float ANCHO_CERO = 0.25f;
+constexpr float ANCHO_UNO = 0.5f;
+constexpr float ANCHO_DOS = 1.0f;
+constexpr float ANCHO_SEPARADOR = 0.25f;
+
+// Grey levels: the bars are black and the spaces, separators and background white.
+constexpr int NEGRO = 0;
+constexpr int BLANCO = 1;
+constexpr int FONDO = BLANCO;
+
+// Elements of a group alternate bar and space: black, white, black, white, black.
+constexpr int color_en_grupo[ELEMENTOS_POR_GRUPO] = {NEGRO, BLANCO, NEGRO, BLANCO, NEGRO};
+
+// Glyph segments as {dx from, y from, dx to, y to}, drawn in black below the element.
+constexpr int COORDENADAS_TRAZO = 4;
+constexpr double glifo_cero[][COORDENADAS_TRAZO] = {
+    {0.06, -2.3, 0.16, -2.3},
+    {0.16, -2.3, 0.16, -2.7},
+    {0.16, -2.7, 0.06, -2.7},
+    {0.06, -2.7, 0.06, -2.3},
+};
+constexpr double glifo_uno[][COORDENADAS_TRAZO] = {
+    {0.13, -2.4, 0.3, -2.3},
+    {0.3, -2.3, 0.3, -2.7},
+};
+constexpr double glifo_dos[][COORDENADAS_TRAZO] = {
+    {0.35, -2.3, 0.55, -2.3}, {0.55, -2.3, 0.55, -2.5}, {0.55, -2.5, 0.35, -2.5},
+    {0.35, -2.5, 0.35, -2.7}, {0.35, -2.7, 0.58, -2.7},
+};
