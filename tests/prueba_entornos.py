@@ -23,8 +23,9 @@ from pexpect import fdpexpect
 
 from comun import (BINARIO, MENU, PIDE_CIFRAS, PIDE_OPCION, SALIDA_ESCAPE,
                    SALIDA_SIN_PANTALLA, SIN_PANTALLA, entorno, espera_lectura,
-                   informe_sanitizer, salida_codificador, tty)
-from prueba_consola import TERMINAL, TUBERIA, Paso, Resultado, en_terminal, en_tuberia
+                   informe_sanitizer, salida_codificador, tiempo_de_cpu, tty)
+from prueba_consola import (CPU_EN_ESPERA, TERMINAL, TUBERIA, Paso, Resultado, en_terminal,
+                            en_tuberia)
 from prueba_ventana import Ejecucion
 
 TIEMPO = 10
@@ -90,6 +91,30 @@ def espera_pausa(terminal):
         time.sleep(0.005)
 
 
+def salida_no_bloqueante(pid):
+    """Whether the process's standard output is in non-blocking mode."""
+    with open("/proc/%d/fdinfo/1" % pid) as f:
+        banderas = re.search(r"^flags:\s+([0-7]+)$", f.read(), re.M)
+    return bool(int(banderas.group(1), 8) & os.O_NONBLOCK)
+
+
+def falta_en_la_pausa(proceso, pausa):
+    """Watches for pausa seconds a program whose output cannot go on: it must wait for it
+    without spending processor time (the second half of the pause is measured, past its
+    start), its flags left as they were. The fault seen, or None."""
+    time.sleep(pausa / 2)
+    antes = tiempo_de_cpu(proceso.pid)
+    time.sleep(pausa / 2)
+    gastado = tiempo_de_cpu(proceso.pid) - antes
+    if proceso.poll() is not None:
+        return "ended while its output could not go on"
+    if gastado > CPU_EN_ESPERA:
+        return "spent %.2f s of processor time waiting to write" % gastado
+    if not salida_no_bloqueante(proceso.pid):
+        return "made its standard output blocking"
+    return None
+
+
 def toma_terminal():
     os.set_blocking(0, False)  # the open file that standard input and output share
     fcntl.ioctl(0, termios.TIOCSCTTY, 0)
@@ -111,9 +136,7 @@ def en_terminal_pausada():
         terminal.logfile_read = visto = io.BytesIO()
         faltas = []
         try:
-            time.sleep(PAUSA)
-            if proceso.poll() is not None:
-                faltas.append("ended while the terminal was paused")
+            faltas += filter(None, [falta_en_la_pausa(proceso, PAUSA)])
             terminal.send(CTRL_Q)
             for paso in PASOS:
                 terminal.expect_exact(tty(paso.salida))
@@ -165,10 +188,9 @@ def tuberia_leida_tarde():
         os.close(escritura)
         proceso.stdin.write(MUCHAS_VUELTAS)
         proceso.stdin.close()
-        time.sleep(RETRASO)
+        faltas = list(filter(None, [falta_en_la_pausa(proceso, RETRASO)]))
         salida = lee_hasta_el_fin(lectura)
         os.close(lectura)
-        faltas = []
         try:
             proceso.wait(TIEMPO)
         except subprocess.TimeoutExpired:
