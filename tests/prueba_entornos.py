@@ -98,21 +98,21 @@ def salida_no_bloqueante(pid):
     return bool(int(banderas.group(1), 8) & os.O_NONBLOCK)
 
 
-def falta_en_la_pausa(proceso, pausa):
+def faltas_en_la_pausa(proceso, pausa):
     """Watches for pausa seconds a program whose output cannot go on: it must wait for it
     without spending processor time (the second half of the pause is measured, past its
-    start), its flags left as they were. The fault seen, or None."""
+    start), its flags left as they were. The fault seen, in a list, or an empty list."""
     time.sleep(pausa / 2)
     antes = tiempo_de_cpu(proceso.pid)
     time.sleep(pausa / 2)
     gastado = tiempo_de_cpu(proceso.pid) - antes
     if proceso.poll() is not None:
-        return "ended while its output could not go on"
+        return ["ended while its output could not go on"]
     if gastado > CPU_EN_ESPERA:
-        return "spent %.2f s of processor time waiting to write" % gastado
+        return ["spent %.2f s of processor time waiting to write" % gastado]
     if not salida_no_bloqueante(proceso.pid):
-        return "made its standard output blocking"
-    return None
+        return ["made its standard output blocking"]
+    return []
 
 
 def toma_terminal():
@@ -136,7 +136,7 @@ def en_terminal_pausada():
         terminal.logfile_read = visto = io.BytesIO()
         faltas = []
         try:
-            faltas += filter(None, [falta_en_la_pausa(proceso, PAUSA)])
+            faltas = faltas_en_la_pausa(proceso, PAUSA)
             terminal.send(CTRL_Q)
             for paso in PASOS:
                 terminal.expect_exact(tty(paso.salida))
@@ -188,7 +188,7 @@ def tuberia_leida_tarde():
         os.close(escritura)
         proceso.stdin.write(MUCHAS_VUELTAS)
         proceso.stdin.close()
-        faltas = list(filter(None, [falta_en_la_pausa(proceso, RETRASO)]))
+        faltas = faltas_en_la_pausa(proceso, RETRASO)
         salida = lee_hasta_el_fin(lectura)
         os.close(lectura)
         try:

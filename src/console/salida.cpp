@@ -48,6 +48,7 @@ void prepara_salida()
 {
     cookie_io_functions_t funciones = {nullptr, escribe_todo, nullptr, nullptr};
     FILE *salida = fopencookie(nullptr, "w", funciones);
+    // Without memory for it the process's own stream still writes, only without the wait.
     if (salida != nullptr)
         stdout = salida;
     // Prompts end without a line break and must show at once, on a pipe as on a terminal.
