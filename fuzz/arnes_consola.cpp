@@ -66,6 +66,7 @@ void abre_ventana(int *, char **)
 #include "../src/barcode/elementos.cpp"
 #include "../src/console/entrada.cpp"
 #include "../src/console/main.cpp"
+#include "../src/console/salida.cpp"
 #undef main
 #undef malloc
 #undef exit
@@ -83,6 +84,18 @@ static void reinicia_programa()
     i = 0;
     error = 0;
     contador_de_doses = 0;
+}
+
+// The process's own stream; the program's prepara_salida() puts a stream of its own in
+// stdout on every run, which goes when the run is over.
+static FILE *const salida_del_proceso = stdout;
+
+static void devuelve_salida()
+{
+    if (stdout != salida_del_proceso) {
+        fclose(stdout);
+        stdout = salida_del_proceso;
+    }
 }
 
 static std::string salida_capturada()
@@ -139,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *datos, size_t largo)
     } catch (const FinDelProceso &fin_proceso) {
         estado = fin_proceso.estado;
     }
-    fflush(stdout);
+    devuelve_salida();
 
     for (void *memoria : reservados)
         free(memoria);

@@ -13,5 +13,17 @@ int lee_entero(int *valor);
 int lee_palabra(char *destino, size_t capacidad);
 void lee_caracter();
 
-// Prints a line break and ends with status -1.
+// Prints a line break and ends with status -1 (see termina()).
 [[noreturn]] void termina_por_fin_de_entrada();
+
+// Makes standard output an unbuffered stream that waits while a non-blocking descriptor is
+// full and counts only a real write error as lost output. main calls it before printing.
+void prepara_salida();
+
+// Ends with estado, or with 1 when anything written to standard output was lost: a script
+// must be able to tell lost output from the end of input or a rejected code.
+[[noreturn]] void termina(int estado);
+
+// A dialogue that could not be written out (a full disk, a closed standard output, a reader
+// gone) did not give the user the code, and must not end as a success behind a window.
+void termina_si_no_se_pudo_escribir();

@@ -1,21 +1,31 @@
 """The dialogue of option 1 with the digits 12345 in less usual surroundings: a standard
-input in non-blocking mode whose answers come late, and a standard output that cannot be
-written (a full disk, closed, a reader gone), beside the ordinary run that opens its
-window. An X server is at hand, so a run that wrongly opened its window would not end by
-itself."""
+input in non-blocking mode whose answers come late, a non-blocking standard output that
+cannot take more for a while (a terminal paused with Ctrl-S, a pipe read late), and a
+standard output that cannot be written (a full disk, closed, a reader gone), also with
+dialogues that end without a window, beside the ordinary run that opens its window. An X
+server is at hand, so a run that wrongly opened its window would not end by itself."""
 
 import collections
+import fcntl
+import io
 import os
 import re
+import select
 import signal
 import subprocess
 import tempfile
+import termios
+import time
 import unittest
 
+import pexpect
+from pexpect import fdpexpect
+
 from comun import (BINARIO, MENU, PIDE_CIFRAS, PIDE_OPCION, SALIDA_ESCAPE,
-                   SALIDA_SIN_PANTALLA, SIN_PANTALLA, entorno, informe_sanitizer,
-                   salida_codificador)
-from prueba_consola import TERMINAL, TUBERIA, Paso, Resultado, en_terminal, en_tuberia
+                   SALIDA_SIN_PANTALLA, SIN_PANTALLA, entorno, espera_lectura,
+                   informe_sanitizer, salida_codificador, tiempo_de_cpu, tty)
+from prueba_consola import (CPU_EN_ESPERA, TERMINAL, TUBERIA, Paso, Resultado, en_terminal,
+                            en_tuberia)
 from prueba_ventana import Ejecucion
 
 TIEMPO = 10
@@ -36,9 +46,9 @@ def lector_ido():
     return escritura
 
 
-def escribe_en(abre_salida, sigpipe=signal.SIG_DFL):
-    """A run fed the whole dialogue on a pipe, with a display at hand, whose standard output
-    is the descriptor that abre_salida() gives, or closed when it gives None."""
+def escribe_en(abre_salida, sigpipe=signal.SIG_DFL, entrada=ENTRADA):
+    """A run fed entrada on a pipe, with a display at hand, whose standard output is the
+    descriptor that abre_salida() gives, or closed when it gives None."""
     def ejecuta():
         salida = abre_salida()
 
@@ -55,7 +65,7 @@ def escribe_en(abre_salida, sigpipe=signal.SIG_DFL):
                 os.close(salida)
             faltas = []
             try:
-                proceso.communicate(ENTRADA, timeout=TIEMPO)
+                proceso.communicate(entrada, timeout=TIEMPO)
             except subprocess.TimeoutExpired:
                 faltas.append("still running after %d s: a window was opened" % TIEMPO)
                 proceso.kill()
@@ -63,6 +73,132 @@ def escribe_en(abre_salida, sigpipe=signal.SIG_DFL):
             err.seek(0)
             return Resultado(proceso.returncode, b"", err.read(), faltas)
     return ejecuta
+
+
+CTRL_S, CTRL_Q = b"\x13", b"\x11"
+PAUSA = 1.0  # seconds between Ctrl-S and Ctrl-Q
+
+
+def espera_pausa(terminal):
+    """Waits until the terminal, paused by a Ctrl-S typed on its other side, takes no more
+    output; the line discipline handles what is typed a moment after it arrives."""
+    limite = time.monotonic() + TIEMPO
+    sondeo = select.poll()
+    sondeo.register(terminal, select.POLLOUT)
+    while sondeo.poll(0):
+        if time.monotonic() > limite:
+            raise AssertionError("the terminal still takes output after Ctrl-S")
+        time.sleep(0.005)
+
+
+def salida_no_bloqueante(pid):
+    """Whether the process's standard output is in non-blocking mode."""
+    with open("/proc/%d/fdinfo/1" % pid) as f:
+        banderas = re.search(r"^flags:\s+([0-7]+)$", f.read(), re.M)
+    return bool(int(banderas.group(1), 8) & os.O_NONBLOCK)
+
+
+def faltas_en_la_pausa(proceso, pausa):
+    """Watches for pausa seconds a program whose output cannot go on: it must wait for it
+    without spending processor time (the second half of the pause is measured, past its
+    start), its flags left as they were. The fault seen, in a list, or an empty list."""
+    time.sleep(pausa / 2)
+    antes = tiempo_de_cpu(proceso.pid)
+    time.sleep(pausa / 2)
+    gastado = tiempo_de_cpu(proceso.pid) - antes
+    if proceso.poll() is not None:
+        return ["ended while its output could not go on"]
+    if gastado > CPU_EN_ESPERA:
+        return ["spent %.2f s of processor time waiting to write" % gastado]
+    if not salida_no_bloqueante(proceso.pid):
+        return ["made its standard output blocking"]
+    return []
+
+
+def toma_terminal():
+    os.set_blocking(0, False)  # the open file that standard input and output share
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
+def en_terminal_pausada():
+    """The dialogue on a non-blocking terminal whose output was paused with Ctrl-S before
+    the program started and is resumed with Ctrl-Q PAUSA seconds later; each answer is
+    typed once the program waits for it, and the terminal echoes it."""
+    maestro, esclavo = os.openpty()
+    os.write(maestro, CTRL_S)
+    espera_pausa(esclavo)
+    with tempfile.TemporaryFile() as err:
+        proceso = subprocess.Popen([BINARIO], stdin=esclavo, stdout=esclavo, stderr=err,
+                                   env=entorno(), start_new_session=True,
+                                   preexec_fn=toma_terminal)
+        os.close(esclavo)
+        terminal = fdpexpect.fdspawn(maestro, timeout=TIEMPO)
+        terminal.logfile_read = visto = io.BytesIO()
+        faltas = []
+        try:
+            faltas = faltas_en_la_pausa(proceso, PAUSA)
+            terminal.send(CTRL_Q)
+            for paso in PASOS:
+                terminal.expect_exact(tty(paso.salida))
+                if not espera_lectura(proceso.pid):
+                    faltas.append("did not wait for %r" % paso.tecleo)
+                    break
+                terminal.send(paso.tecleo)
+            terminal.expect(pexpect.EOF)
+        except pexpect.EOF:
+            pass  # ended early: the session, as far as it went, is compared by the caller
+        except pexpect.TIMEOUT:
+            faltas.append("nothing more came in %d s" % TIEMPO)
+        finally:
+            if proceso.poll() is None:
+                proceso.kill()
+            proceso.wait()
+            os.close(maestro)
+        err.seek(0)
+        return Resultado(proceso.returncode, visto.getvalue(), err.read(), faltas)
+
+
+# Wrong answers to the option prompt before the right ones, each answered by the prompt
+# again: far more output than a pipe holds.
+VUELTAS = 3000
+MUCHAS_VUELTAS = b"7\n" * VUELTAS + ENTRADA
+SALIDA_DE_MUCHAS_VUELTAS = MENU + PIDE_OPCION * (VUELTAS + 1) + PIDE_CIFRAS + CODIGO
+RETRASO = 1.5  # seconds before the reader starts
+
+
+def lee_hasta_el_fin(fd):
+    """All that comes from fd until its end, or until nothing comes for TIEMPO seconds."""
+    leido = b""
+    while select.select([fd], [], [], TIEMPO)[0]:
+        trozo = os.read(fd, 65536)
+        if not trozo:
+            break
+        leido += trozo
+    return leido
+
+
+def tuberia_leida_tarde():
+    """MUCHAS_VUELTAS on a pipe, standard output a non-blocking pipe whose reader starts
+    RETRASO seconds late."""
+    lectura, escritura = os.pipe()
+    os.set_blocking(escritura, False)
+    with tempfile.TemporaryFile() as err:
+        proceso = subprocess.Popen([BINARIO], stdin=subprocess.PIPE, stdout=escritura,
+                                   stderr=err, env=entorno())
+        os.close(escritura)
+        proceso.stdin.write(MUCHAS_VUELTAS)
+        proceso.stdin.close()
+        faltas = faltas_en_la_pausa(proceso, RETRASO)
+        salida = lee_hasta_el_fin(lectura)
+        os.close(lectura)
+        try:
+            proceso.wait(TIEMPO)
+        except subprocess.TimeoutExpired:
+            faltas.append("still running after %d s" % TIEMPO)
+            proceso.kill()
+            proceso.wait()
+        err.seek(0)
+        return Resultado(proceso.returncode, salida, err.read(), faltas)
 
 
 def con_ventana():
@@ -96,8 +232,30 @@ ENTORNOS = [
             SALIDA_NO_ESCRITA, NADA),
     Entorno("reader gone, SIGPIPE as by default", escribe_en(lector_ido), b"",
             -signal.SIGPIPE, NADA),
+    Entorno("non-blocking terminal paused with Ctrl-S", en_terminal_pausada,
+            TERMINAL.transcripcion(PASOS, CODIGO), SALIDA_SIN_PANTALLA, SIN_PANTALLA),
+    Entorno("non-blocking pipe read late", tuberia_leida_tarde, SALIDA_DE_MUCHAS_VUELTAS,
+            SALIDA_SIN_PANTALLA, SIN_PANTALLA),
     Entorno("ordinary run", con_ventana, DIALOGO, SALIDA_ESCAPE, NADA),
 ]
+
+# Lost output wins over whatever else ends the run: every standard output that cannot be
+# written, with every dialogue that ends without a window (which alone would end with 255).
+SALIDAS_PERDIDAS = [
+    ("on a full device", lambda: os.open("/dev/full", os.O_WRONLY), signal.SIG_DFL),
+    ("closed", lambda: None, signal.SIG_DFL),
+    ("to a reader gone, SIGPIPE ignored", lector_ido, signal.SIG_IGN),
+]
+FINES_SIN_VENTANA = [
+    ("end of input at the menu", b""),
+    ("end of input at the digits", b"1\n"),
+    ("a rejected code", b"2\n12\n\n"),
+    ("a rejected code, then end of input", b"2\n12\n"),
+]
+ENTORNOS += [Entorno("standard output %s, %s" % (salida, fin),
+                     escribe_en(abre_salida, sigpipe, entrada), b"", SALIDA_NO_ESCRITA, NADA)
+             for salida, abre_salida, sigpipe in SALIDAS_PERDIDAS
+             for fin, entrada in FINES_SIN_VENTANA]
 
 
 class PruebaEntornos(unittest.TestCase):

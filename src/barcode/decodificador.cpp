@@ -85,7 +85,7 @@ void escribe_cifras(const char *cadena, char *grupo)
     printf("\n        Codigo de barras introducido incorrecto. Fin de programa\n");
     descarta_pendiente();
     lee_caracter();
-    exit(-1);
+    termina(-1);
 }
 
 void decodifica_barras(char *cadena, char *grupo)

@@ -160,5 +160,5 @@ void lee_caracter()
 void termina_por_fin_de_entrada()
 {
     fputs("\n", stdout);
-    exit(-1);
+    termina(-1);
 }

@@ -25,20 +25,11 @@ static void lee_opcion(int *opcion)
     } while (*opcion != OPCION_CIFRAS && *opcion != OPCION_BARRAS);
 }
 
-// A dialogue that could not be written out (a full disk, a closed standard output, a reader
-// gone) did not give the user the code, and must not end as a success behind a window.
-static void termina_si_no_se_pudo_escribir()
-{
-    if (ferror(stdout))
-        exit(EXIT_FAILURE);
-}
-
 int main(int argc, char **argv)
 {
     int opcion = 0;
     int suma = 0;
-    // Prompts end without a line break and must show at once, on a pipe as on a terminal.
-    setvbuf(stdout, nullptr, _IONBF, 0);
+    prepara_salida();
 
     char *grupo = static_cast<char *>(reserva(TAM_GRUPO));
     imprime_menu();
