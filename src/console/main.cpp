@@ -1,5 +1,6 @@
 #include "codigo_barras.h"
 #include "consola.h"
+#include "ordenes.h"
 #include "pantalla.h"
 
 #include <cstdio>
@@ -39,6 +40,8 @@ int main(int argc, char **argv)
     int suma = 0;
     // Prompts end without a line break and must show at once, on a pipe as on a terminal.
     setvbuf(stdout, nullptr, _IONBF, 0);
+    if (hay_ordenes(argc, argv))
+        return ejecuta_ordenes(argc, argv);
 
     char *grupo = static_cast<char *>(reserva(TAM_GRUPO));
     imprime_menu();
