@@ -224,6 +224,9 @@ static int escribe_en_flujo(int formato, FILE *flujo, const int *elementos, int 
     if (estado == CAIRO_STATUS_SUCCESS)
         estado = cairo_surface_status(superficie);
     cairo_surface_destroy(superficie);
+    // Cairo's PDF surface can end in success after a write that failed.
+    if (estado == CAIRO_STATUS_SUCCESS && error_de_escritura != 0)
+        estado = CAIRO_STATUS_WRITE_ERROR;
     return error_de_cairo(estado);
 }
 
