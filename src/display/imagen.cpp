@@ -100,17 +100,31 @@ static void rectangulo(cairo_t *cr, float pos, float ancho, int gris)
     cairo_fill(cr);
 }
 
+// A segment is the band of the line's width along it, cut square at its ends: a filled
+// shape, which renderers of SVG and PDF sample at the pixels' centres as they do the
+// bars, where some would widen a thin stroke to whole pixels.
+static void trazo_relleno(cairo_t *cr, double x0, double y0, double x1, double y1)
+{
+    double largo = hypot(x1 - x0, y1 - y0);
+    double nx = -(y1 - y0) / largo * GROSOR_TRAZO / 2;
+    double ny = (x1 - x0) / largo * GROSOR_TRAZO / 2;
+    cairo_move_to(cr, x0 + nx, y0 + ny);
+    cairo_line_to(cr, x1 + nx, y1 + ny);
+    cairo_line_to(cr, x1 - nx, y1 - ny);
+    cairo_line_to(cr, x0 - nx, y0 - ny);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
 static void glifo(cairo_t *cr, float pos, const glifo_elemento &g)
 {
     pon_gris(cr, NEGRO);
     for (int k = 0; k < g.cuantos; k++) {
         const double *trazo = g.trazos[k];
-        cairo_move_to(cr, columna(static_cast<float>(pos + trazo[0])),
-                      fila(static_cast<float>(trazo[1])));
-        cairo_line_to(cr, columna(static_cast<float>(pos + trazo[2])),
-                      fila(static_cast<float>(trazo[3])));
+        trazo_relleno(
+            cr, columna(static_cast<float>(pos + trazo[0])), fila(static_cast<float>(trazo[1])),
+            columna(static_cast<float>(pos + trazo[2])), fila(static_cast<float>(trazo[3])));
     }
-    cairo_stroke(cr);
 }
 
 // The window's frame: the background, then group by group a separator and the elements,
@@ -118,8 +132,6 @@ static void glifo(cairo_t *cr, float pos, const glifo_elemento &g)
 static void dibuja(cairo_t *cr, const int *elementos, int cuantos)
 {
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_set_line_width(cr, GROSOR_TRAZO);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     pon_gris(cr, FONDO);
     cairo_paint(cr);
 
