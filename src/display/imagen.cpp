@@ -85,9 +85,17 @@ int alto_imagen()
     return ALTO_INICIAL;
 }
 
+// The PNG is drawn on a surface of one bit a pixel, which cairo writes as a grey PNG,
+// 1 white and 0 black: a fraction of the data of colour to compress. The drawing sets
+// that bit, as alpha.
+static bool dibujo_de_un_bit;
+
 static void pon_gris(cairo_t *cr, int gris)
 {
-    cairo_set_source_rgb(cr, gris, gris, gris);
+    if (dibujo_de_un_bit)
+        cairo_set_source_rgba(cr, 0, 0, 0, gris);
+    else
+        cairo_set_source_rgb(cr, gris, gris, gris);
 }
 
 // The vertices are floats, summed as the window sums them.
@@ -132,6 +140,8 @@ static void glifo(cairo_t *cr, float pos, const glifo_elemento &g)
 static void dibuja(cairo_t *cr, const int *elementos, int cuantos)
 {
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    if (dibujo_de_un_bit)
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     pon_gris(cr, FONDO);
     cairo_paint(cr);
 
@@ -223,8 +233,9 @@ static int escribe_en_flujo(int formato, FILE *flujo, const int *elementos, int 
     int ancho = ancho_imagen(elementos, cuantos);
     bool png = formato == FORMATO_PNG;
     error_de_escritura = 0;
+    dibujo_de_un_bit = png;
     cairo_surface_t *superficie =
-        png ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, ancho, alto_imagen())
+        png ? cairo_image_surface_create(CAIRO_FORMAT_A1, ancho, alto_imagen())
             : superficie_vectorial(formato, flujo, ancho, alto_imagen());
     cairo_t *cr = cairo_create(superficie);
     dibuja(cr, elementos, cuantos);
