@@ -24,6 +24,7 @@ PAGINA = "./usr/share/man/man1/codigo_barras.1.gz"
 DEPENDENCIAS = [
     ("GLUT", r"libglut[0-9.]*"),
     ("GLU", r"libglu1-mesa"),
+    ("cairo", r"libcairo2"),
     ("C", r"libc6"),
 ]
 
