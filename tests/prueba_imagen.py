@@ -91,7 +91,7 @@ class PruebaImagen(unittest.TestCase):
     def ruta(self, nombre):
         return os.path.join(self.dir, nombre)
 
-    def ventana_y_ficheros(self, argumentos):
+    def ventana_y_ficheros(self, argumentos, env=ENTORNO):
         """Runs the program with the arguments, all three pictures and --ventana; returns
         the settled screenshot of its window, saved as ventana.png, and its text, once
         Escape has ended it with status 0."""
@@ -99,7 +99,7 @@ class PruebaImagen(unittest.TestCase):
             [comun.BINARIO, *argumentos, "--png", self.ruta("imagen.png"), "--svg",
              self.ruta("imagen.svg"), "--pdf", self.ruta("imagen.pdf"), "--ventana"],
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            env=ENTORNO)
+            env=env)
         try:
             limite = time.monotonic() + ESPERA_VENTANA
             while not ventanas():
@@ -176,6 +176,17 @@ class PruebaImagen(unittest.TestCase):
                     with self.subTest(formato=formato):
                         self.assertComoLaVentana(raster, TAM_VENTANA[0])
                 self.assertVectorial(TAM_VENTANA[0])
+
+    def test_opciones_del_toolkit_van_a_la_ventana(self):
+        """With no DISPLAY the window opens on the server that -display names, given
+        before, between or after the program's own options."""
+        sin_display = dict(ENTORNO)
+        pantalla = sin_display.pop("DISPLAY")
+        for argumentos in (["-display", pantalla, "--cifras", "7"],
+                           ["--cifras", "7", "-sync", "-display", pantalla]):
+            with self.subTest(argumentos=argumentos):
+                _, salida = self.ventana_y_ficheros(argumentos, env=sin_display)
+                self.assertEqual(salida, b"20000 10001 01100 20000\n7 - 3\n")
 
     def test_codigo_mas_ancho_que_la_ventana(self):
         """17 digits: about 1245 pixels, the left 800 the window, the same white after the
