@@ -14,7 +14,11 @@ which bounds the error. Reading the root window gives what the X server shows, n
 the program has drawn but not yet sent. The bare window's time from its launch to its
 first frame is given beside it: what the toolkit and the renderer take to start. The
 peak memory is the maximum resident set size that /usr/bin/time reports for the timed
-run of each window."""
+run of each window.
+
+Last, without a window, how long a run that writes the picture of the same code as a PNG
+file takes, against a run of the same binary that only prints its version: the
+difference is the conversion and the picture."""
 
 import argparse
 import ctypes
@@ -38,6 +42,8 @@ DURACION = 10.0  # seconds each window is measured for
 INTERVALO_INFORMES_MS = 1000
 REPETICIONES_PRIMER_CUADRO = 5
 OBJETIVO = 0.90
+
+REPETICIONES_IMAGEN = 20  # runs of each command line, alternating
 
 LIMITE_ESPERA = 30.0  # seconds before giving up on a window or a prompt
 LIMITE_SALIDA = 5.0
@@ -424,6 +430,39 @@ def informa(programa, vacia, primeros_programa, primeros_vacia):
     print("bare window peak memory: %8d kB" % vacia.memoria_kb)
 
 
+def tiempo_de_orden_ms(orden):
+    """Milliseconds from the launch of a command line to its end, which must be a success."""
+    antes = time.monotonic()
+    proceso = subprocess.run(orden, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, timeout=LIMITE_ESPERA)
+    despues = time.monotonic()
+    if proceso.returncode != 0:
+        raise ErrorMedida("%s ended with status %d: %s" % (
+            " ".join(orden), proceso.returncode, proceso.stderr.decode("latin-1")))
+    return 1000.0 * (despues - antes)
+
+
+def mide_imagen(programa, repeticiones):
+    """The times of `--cifras CIFRAS --png FILE` and of `--version`, run in turn."""
+    with tempfile.TemporaryDirectory() as directorio:
+        png = os.path.join(directorio, "codigo.png")
+        con_imagen = [programa, "--cifras", CIFRAS.decode(), "--png", png]
+        version = [programa, "--version"]
+        tiempos_imagen, tiempos_version = [], []
+        for _ in range(repeticiones):
+            tiempos_imagen.append(tiempo_de_orden_ms(con_imagen))
+            tiempos_version.append(tiempo_de_orden_ms(version))
+    return tiempos_imagen, tiempos_version
+
+
+def informa_imagen(tiempos_imagen, tiempos_version):
+    for nombre, tiempos in (("--cifras --png:", tiempos_imagen), ("--version:", tiempos_version)):
+        print("%-24s %8.2f ms  (median of %d runs, min %.2f)"
+              % (nombre, statistics.median(tiempos), len(tiempos), min(tiempos)))
+    print("picture beyond start-up: %8.2f ms  (difference of the medians)"
+          % (statistics.median(tiempos_imagen) - statistics.median(tiempos_version)))
+
+
 def argumentos():
     analizador = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     analizador.add_argument("--programa", required=True, help="the built codigo_barras")
@@ -438,6 +477,9 @@ def argumentos():
                             "(default: PANTALLA_PID, set by tests/con_pantalla.sh)")
     analizador.add_argument("--repeticiones", type=int, default=REPETICIONES_PRIMER_CUADRO,
                             help="runs timed to the first frame (default %(default)s)")
+    analizador.add_argument("--repeticiones-imagen", type=int, default=REPETICIONES_IMAGEN,
+                            help="runs of the PNG and of the version command lines "
+                                 "(default %(default)s)")
     return analizador.parse_args()
 
 
@@ -454,12 +496,14 @@ def main():
         for _ in range(args.rondas):
             mide_programa(programa, args.programa, pantalla, args.duracion, args.servidor)
             mide_vacia(vacia, args.vacia, pantalla, args.duracion, args.servidor)
+        tiempos_imagen = mide_imagen(args.programa, args.repeticiones_imagen)
     except ErrorMedida as error:
         print("benchmark failed: %s" % error, file=sys.stderr)
         return 1
     finally:
         pantalla.cierra()
     informa(programa, vacia, primeros_programa, primeros_vacia)
+    informa_imagen(*tiempos_imagen)
     return 0
 
 

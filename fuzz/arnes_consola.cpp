@@ -56,6 +56,17 @@ void abre_ventana(int *, char **)
     fin_del_proceso(FIN_EN_LA_VENTANA);
 }
 
+// The command line has no dialogue to fuzz; the harness runs the program with no arguments.
+bool hay_ordenes(int, char **)
+{
+    return false;
+}
+
+int ejecuta_ordenes(int, char **)
+{
+    abort();
+}
+
 // Every system header the sources use is already in, so these names change only the
 // calls written in the sources.
 #define exit fin_del_proceso

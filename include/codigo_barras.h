@@ -39,6 +39,11 @@ constexpr int TAM_CIFRAS = 100;
 // Writers: store one group in final and print its text.
 void convierte_y_escribe_barras(int digito, int grupo);
 void delimitador(int grupo);
+// The same without the text.
+void guarda_barras(int digito, int grupo);
+void guarda_delimitador(int grupo);
+// '0', '1' or '2' for an element's value.
+char caracter_de_elemento(int valor);
 
 // Copies the first final_codigo elements of final into a new fin.
 void termina_codigo();
@@ -49,6 +54,8 @@ int digito_de_control(int suma);
 void codifica_cifras(char *cadena, int *cifras, int *suma);
 bool cifras_aceptables(const char *cadena);
 void escribe_codigo(const char *cadena, int *cifras, int *suma);
+// Stores the code of cadena in final, as escribe_codigo does, printing nothing.
+void guarda_codigo(const char *cadena, int *cifras, int *suma);
 
 // Bar string decoder (option 2).
 extern int error;
@@ -57,6 +64,12 @@ void decodifica_barras(char *cadena, char *grupo);
 bool barras_bien_formadas(const char *cadena);
 void escribe_cifras(const char *cadena, char *grupo);
 void convierte_y_escribe_decimal(int n);
+// The digit whose group, read as a decimal number, is n; NINGUNA_CIFRA if none.
+constexpr int NINGUNA_CIFRA = -1;
+int cifra_de_valor(int n);
+// The digits of the groups between the delimiters of a well-formed code, without the
+// groups that are no digit, into cifras (room for MAX_GRUPOS); returns how many.
+int cifras_de_barras(const char *cadena, int *cifras);
 
 // Heap allocation that ends the process with status 1 when memory runs out.
 void *reserva(unsigned long bytes);

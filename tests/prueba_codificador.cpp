@@ -47,6 +47,28 @@ TEST_F(Codificador, ImprimeElCodigoYLoDejaEnFinal)
     }
 }
 
+// The command line stores the code without the dialogue's text: the same final as the
+// dialogue's writers leave, and the same sum.
+TEST_F(Codificador, GuardarSinImprimirDejaElMismoCodigo)
+{
+    for (const auto &caso : casos_cifras) {
+        SetUp();
+        int cifras[TAM_CIFRAS];
+        int suma_impresa = 0;
+        impreso([&] { escribe_codigo(caso.cifras, cifras, &suma_impresa); });
+        std::string impreso_en_final = elementos(0, MAX_ELEMENTOS);
+        int largo_impreso = final_codigo;
+
+        SetUp();
+        int suma = 0;
+        EXPECT_EQ(impreso([&] { guarda_codigo(caso.cifras, cifras, &suma); }), "") << caso.cifras;
+        EXPECT_EQ(final_codigo, largo_impreso) << caso.cifras;
+        EXPECT_EQ(elementos(0, MAX_ELEMENTOS), impreso_en_final) << caso.cifras;
+        EXPECT_EQ(suma, suma_impresa) << caso.cifras;
+        EXPECT_EQ(digito_de_control(suma), caso.control) << caso.cifras;
+    }
+}
+
 TEST(CifrasAceptables, SoloCifrasYComoMuchoDiecisiete)
 {
     const struct {

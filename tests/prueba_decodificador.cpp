@@ -75,28 +75,30 @@ TEST_F(Decodificador, UnaCadenaDemasiadoLargaNoSeEscribeEnFinal)
     EXPECT_EQ(elementos(0, MAX_ELEMENTOS), std::string(MAX_ELEMENTOS, '?'));
 }
 
+// Well-formed codes and the digits that the dialogue prints for them.
+const std::pair<const char *, const char *> casos_barras[] = {
+    {"2000011000101000110010010010100110020000", "1 2 3 4 5 3 "},
+    {"2000020000", ""},
+    {"200000000020000", ""},
+    {"20000110001100020000", "1 1 "},
+    {"20000"
+     "00011"
+     "11000"
+     "10100"
+     "01100"
+     "10010"
+     "01010"
+     "00110"
+     "10001"
+     "01001"
+     "00101"
+     "20000",
+     "0 1 2 3 4 5 6 7 8 9 "},
+};
+
 TEST_F(Decodificador, ImprimeLosDigitosDeCadaGrupoHastaElDelimitador)
 {
-    const std::pair<const char *, const char *> casos[] = {
-        {"2000011000101000110010010010100110020000", "1 2 3 4 5 3 "},
-        {"2000020000", ""},
-        {"200000000020000", ""},
-        {"20000110001100020000", "1 1 "},
-        {"20000"
-         "00011"
-         "11000"
-         "10100"
-         "01100"
-         "10010"
-         "01010"
-         "00110"
-         "10001"
-         "01001"
-         "00101"
-         "20000",
-         "0 1 2 3 4 5 6 7 8 9 "},
-    };
-    for (auto [barras, digitos] : casos) {
+    for (auto [barras, digitos] : casos_barras) {
         SetUp();
         ASSERT_TRUE(barras_bien_formadas(barras)) << barras;
         char grupo[TAM_GRUPO];
@@ -105,5 +107,20 @@ TEST_F(Decodificador, ImprimeLosDigitosDeCadaGrupoHastaElDelimitador)
                               "son: \n\n        ") +
                       digitos)
             << barras;
+    }
+}
+
+// The command line's digits are those the dialogue prints, one value each.
+TEST_F(Decodificador, LasCifrasSinTextoSonLasQueImprime)
+{
+    for (auto [barras, digitos] : casos_barras) {
+        SetUp();
+        ASSERT_TRUE(barras_bien_formadas(barras)) << barras;
+        int cifras[MAX_GRUPOS];
+        std::string juntas;
+        int cuantas = cifras_de_barras(barras, cifras);
+        for (int k = 0; k < cuantas; k++)
+            juntas += std::to_string(cifras[k]) + " ";
+        EXPECT_EQ(juntas, digitos) << barras;
     }
 }

@@ -54,6 +54,7 @@ LINEA_LINTIAN = re.compile(r"([A-Z]): [^:]+: (\S+)(?: .*)?")
 DEPENDENCIAS = [
     ("GLUT", r"libglut[0-9.]*"),
     ("GLU", r"libglu1-mesa"),
+    ("cairo", r"libcairo2"),
     ("C", r"libc6"),
 ]
 

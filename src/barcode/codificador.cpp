@@ -30,24 +30,37 @@ static void lee_cifras(char *cadena)
     } while (lectura != LECTURA_BIEN || !cifras_aceptables(cadena));
 }
 
-// Character i of the digit string (counted from 1) becomes group i.
-void escribe_codigo(const char *cadena, int *cifras, int *suma)
+// Character i of the digit string (counted from 1) becomes group i. Each group goes
+// through pon_barras or pon_delimitador, which store it and may print it.
+static void recorre_cifras(const char *cadena, int *cifras, int *suma,
+                           void (*pon_barras)(int digito, int grupo),
+                           void (*pon_delimitador)(int grupo))
 {
     i = 0;
-    printf("\n        El Codigo de Barras es el siguiente: \n\n        ");
-    delimitador(i);
+    pon_delimitador(i);
     for (i = 1; cadena[i - 1] != '\0'; i++) {
         cifras[i] = cadena[i - 1] - '0';
-        convierte_y_escribe_barras(cifras[i], i);
+        pon_barras(cifras[i], i);
         *suma += cifras[i] * (i % 2 == 1 ? PESO_POSICION_IMPAR : PESO_POSICION_PAR);
     }
     int resto = *suma % NUM_DIGITOS;
-    convierte_y_escribe_barras(NUM_DIGITOS - resto, i);
+    pon_barras(NUM_DIGITOS - resto, i);
     i++;
-    delimitador(i);
+    pon_delimitador(i);
+    final_codigo = ELEMENTOS_POR_GRUPO * i + ELEMENTOS_POR_GRUPO;
+}
+
+void escribe_codigo(const char *cadena, int *cifras, int *suma)
+{
+    printf("\n        El Codigo de Barras es el siguiente: \n\n        ");
+    recorre_cifras(cadena, cifras, suma, convierte_y_escribe_barras, delimitador);
     printf("\n\n        Cifras decimales - digito de control: %s - %d", cadena,
            digito_de_control(*suma));
-    final_codigo = ELEMENTOS_POR_GRUPO * i + ELEMENTOS_POR_GRUPO;
+}
+
+void guarda_codigo(const char *cadena, int *cifras, int *suma)
+{
+    recorre_cifras(cadena, cifras, suma, guarda_barras, guarda_delimitador);
 }
 
 void codifica_cifras(char *cadena, int *cifras, int *suma)

@@ -20,11 +20,19 @@ static constexpr int valor_decimal(const int (&patron)[ELEMENTOS_POR_GRUPO])
     return valor;
 }
 
-void convierte_y_escribe_decimal(int n)
+int cifra_de_valor(int n)
 {
     for (int digito = 0; digito < NUM_DIGITOS; digito++)
         if (valor_decimal(patron_digito[digito]) == n)
-            printf("%d ", digito);
+            return digito;
+    return NINGUNA_CIFRA;
+}
+
+void convierte_y_escribe_decimal(int n)
+{
+    int digito = cifra_de_valor(n);
+    if (digito != NINGUNA_CIFRA)
+        printf("%d ", digito);
 }
 
 // Only a length that holds whole groups, both delimiters and fits final is parsed,
@@ -70,14 +78,32 @@ bool barras_bien_formadas(const char *cadena)
            es_delimitador(final_codigo - ELEMENTOS_POR_GRUPO);
 }
 
+// The text of the group at cadena[primero], read as a decimal number.
+static int valor_del_grupo(const char *cadena, int primero, char *grupo)
+{
+    memcpy(grupo, cadena + primero, ELEMENTOS_POR_GRUPO);
+    grupo[ELEMENTOS_POR_GRUPO] = '\0';
+    return atoi(grupo);
+}
+
 void escribe_cifras(const char *cadena, char *grupo)
 {
     printf("\n        Las cifras decimales (incluyendo digito de control) son: \n\n        ");
-    for (i = ELEMENTOS_POR_GRUPO; cadena[i] != '2'; i += ELEMENTOS_POR_GRUPO) {
-        memcpy(grupo, cadena + i, ELEMENTOS_POR_GRUPO);
-        grupo[ELEMENTOS_POR_GRUPO] = '\0';
-        convierte_y_escribe_decimal(atoi(grupo));
+    for (i = ELEMENTOS_POR_GRUPO; cadena[i] != '2'; i += ELEMENTOS_POR_GRUPO)
+        convierte_y_escribe_decimal(valor_del_grupo(cadena, i, grupo));
+}
+
+int cifras_de_barras(const char *cadena, int *cifras)
+{
+    char grupo[TAM_GRUPO];
+    int cuantas = 0;
+    for (int primero = ELEMENTOS_POR_GRUPO; cadena[primero] != '2';
+         primero += ELEMENTOS_POR_GRUPO) {
+        int digito = cifra_de_valor(valor_del_grupo(cadena, primero, grupo));
+        if (digito != NINGUNA_CIFRA)
+            cifras[cuantas++] = digito;
     }
+    return cuantas;
 }
 
 [[noreturn]] static void rechaza()

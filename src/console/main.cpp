@@ -1,5 +1,6 @@
 #include "codigo_barras.h"
 #include "consola.h"
+#include "ordenes.h"
 #include "pantalla.h"
 
 #include <cstdio>
@@ -30,6 +31,8 @@ int main(int argc, char **argv)
     int opcion = 0;
     int suma = 0;
     prepara_salida();
+    if (hay_ordenes(argc, argv))
+        return ejecuta_ordenes(argc, argv);
 
     char *grupo = static_cast<char *>(reserva(TAM_GRUPO));
     imprime_menu();

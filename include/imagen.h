@@ -1,0 +1,21 @@
+// The window's picture written to a file or to standard output, through cairo.
+#pragma once
+
+constexpr int FORMATO_PNG = 0;
+constexpr int FORMATO_SVG = 1;
+constexpr int FORMATO_PDF = 2;
+constexpr int NUM_FORMATOS = 3;
+
+// The name that stands for standard output instead of a file.
+constexpr const char *RUTA_SALIDA_ESTANDAR = "-";
+
+// The picture's width in pixels for a code of `cuantos` elements: the window's opening
+// width, or more at the same scale when the code does not fit in it.
+int ancho_imagen(const int *elementos, int cuantos);
+int alto_imagen();
+
+// Writes the picture of the code in the given format to ruta, or to stdout for "-".
+// A file is written beside ruta under another name and renamed into place once complete,
+// so ruta is either the whole new picture or what it was before. Returns 0, or the errno
+// value of what failed.
+int escribe_imagen(int formato, const char *ruta, const int *elementos, int cuantos);
