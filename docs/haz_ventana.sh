@@ -15,4 +15,4 @@ else
     binario=$raiz/build/codigo_barras
 fi
 CODIGO_BARRAS=$binario bash "$raiz/tests/con_pantalla.sh" \
-    python3 "$raiz/tests/guarda_ventana.py" "$salida"
+    python3 "$raiz/docs/guarda_ventana.py" "$salida"
