@@ -9,8 +9,8 @@ It also measures the time from the Enter that completes the conversion to the fi
 frame of the code on screen: the digits line is written to the program's standard input
 at a recorded time, and from then on one row of the screen through the window's bars is
 read again and again, half a millisecond apart (XGetImage on the root window, over a
-connection of our own, tests/xventana.py), until it shows the code; a reading costs about a millisecond,
-which bounds the error. Reading the root window gives what the X server shows, not what
+connection of our own, tests/xventana.py), until it shows the code; a reading costs about
+a millisecond, which bounds the error. Reading the root window gives what the X server shows, not what
 the program has drawn but not yet sent. The bare window's time from its launch to its
 first frame is given beside it: what the toolkit and the renderer take to start. The
 peak memory is the maximum resident set size that /usr/bin/time reports for the timed

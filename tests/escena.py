@@ -6,8 +6,8 @@ import math
 
 import captura
 from geometria import (ANCHO_ELEMENTO, ANCHO_SEPARADOR, CABEZA_BARRA, CAMPO_DE_VISION,
-                       DISTANCIA_CAMARA, GLIFOS, INICIO_CODIGO, NEGRO_EN_GRUPO, PIE_BARRA,
-                       TAM_VENTANA)
+                       DISTANCIA_CAMARA, ELEMENTOS_POR_GRUPO, GLIFOS, INICIO_CODIGO,
+                       NEGRO_EN_GRUPO, PIE_BARRA, TAM_VENTANA)
 
 
 def elementos_de(grupos):
@@ -32,13 +32,14 @@ def escena(elementos):
     piezas = []
     pos = INICIO_CODIGO
     for k, valor in enumerate(elementos):
-        if k % 5 == 0:
+        if k % ELEMENTOS_POR_GRUPO == 0:
             piezas.append(Pieza(None, None, pos, pos + ANCHO_SEPARADOR, False, ()))
             pos += ANCHO_SEPARADOR
         trazos = tuple(((pos + dx0, y0), (pos + dx1, y1))
                        for (dx0, y0), (dx1, y1) in GLIFOS[valor])
         ancho = ANCHO_ELEMENTO[valor]
-        piezas.append(Pieza(k, valor, pos, pos + ancho, NEGRO_EN_GRUPO[k % 5], trazos))
+        negra = NEGRO_EN_GRUPO[k % ELEMENTOS_POR_GRUPO]
+        piezas.append(Pieza(k, valor, pos, pos + ancho, negra, trazos))
         pos += ancho
     return piezas
 

@@ -14,7 +14,7 @@ constexpr int PERSPECTIVA_P = 1;
 
 void init()
 {
-    glClearColor(1, 1, 1, 1);
+    glClearColor(FONDO, FONDO, FONDO, 1);
     glEnable(GL_DEPTH_TEST);
     ancho = ANCHO_GUARDADO;
     alto = ALTO_GUARDADO;
@@ -64,7 +64,7 @@ void abre_ventana(int *argc, char **argv)
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
     glutInitWindowPosition(POSICION_VENTANA_X, POSICION_VENTANA_Y);
     glutInitWindowSize(ancho, alto);
-    glutCreateWindow("Codigo de barras");
+    glutCreateWindow(TITULO_VENTANA);
     init();
     glutDisplayFunc(display);
     glutReshapeFunc(reshape);
