@@ -15,3 +15,10 @@ void lee_caracter();
 
 // Prints a line break and ends with status -1.
 [[noreturn]] void termina_por_fin_de_entrada();
+
+// Forgets whatever has been received and not taken, and that input has ended, as when the
+// process starts: for running the dialogue again in the same process.
+void reinicia_entrada();
+
+// The menu, the option and the conversion chosen, up to the code that the window draws.
+void dialogo_de_consola();

@@ -80,12 +80,15 @@ void escribe_cifras(const char *cadena, char *grupo)
     }
 }
 
+// The program waits for one more line before it ends, so that the message is read: a
+// console window that closes with the program would take it away at once. The rest of the
+// refused line is dropped first, so that only a line typed after the message ends the wait.
 [[noreturn]] static void rechaza()
 {
     printf("\n        Codigo de barras introducido incorrecto. Fin de programa\n");
     descarta_pendiente();
     lee_caracter();
-    exit(-1);
+    fin_del_proceso(-1);
 }
 
 void decodifica_barras(char *cadena, char *grupo)

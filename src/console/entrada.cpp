@@ -1,3 +1,4 @@
+#include "codigo_barras.h"
 #include "consola.h"
 
 #include <cctype>
@@ -160,5 +161,12 @@ void lee_caracter()
 void termina_por_fin_de_entrada()
 {
     fputs("\n", stdout);
-    exit(-1);
+    fin_del_proceso(-1);
+}
+
+void reinicia_entrada()
+{
+    tomados = recibidos = 0;
+    entrada_agotada = false;
+    linea_empezada = false;
 }

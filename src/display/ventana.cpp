@@ -35,7 +35,12 @@ void idle()
     display();
 }
 
-// The stored size, not the window's, is applied again.
+// O and P apply the projection for the stored 550 x 500, not for the window's size: the
+// viewport becomes the lower left 550 x 500 pixels, where the code keeps its scale and
+// starts about 10 pixels from the left edge, the rest of the window staying white. That
+// view is what the keys give, so reshape leaves ancho and alto alone: init stores
+// 550 x 500 once the window has opened at 800 x 500. hazPerspectiva records which key was
+// pressed for a second projection; nothing reads it yet.
 static void elige_proyeccion(int eleccion)
 {
     hazPerspectiva = eleccion;
