@@ -1,7 +1,5 @@
 #include "codigo_prueba.h"
 
-using Codificador = CodigoPrueba;
-
 struct CasoCifras {
     const char *cifras;
     const char *grupos; // printed code, one space after every group
@@ -21,31 +19,44 @@ const CasoCifras casos_cifras[] = {
      3},
 };
 
-TEST_F(Codificador, ImprimeElCodigoYLoDejaEnFinal)
+// How a case shows in a report.
+void PrintTo(const CasoCifras &caso, std::ostream *salida)
 {
-    for (const auto &caso : casos_cifras) {
-        SetUp();
-        int cifras[TAM_CIFRAS];
-        int suma = 0;
-        std::string texto = impreso([&] { escribe_codigo(caso.cifras, cifras, &suma); });
+    *salida << caso.cifras;
+}
 
-        std::string esperado =
-            std::string("\n        El Codigo de Barras es el siguiente: \n\n        ") +
-            caso.grupos + "\n\n        Cifras decimales - digito de control: " + caso.cifras +
-            " - " + std::to_string(caso.control);
-        EXPECT_EQ(texto, esperado) << caso.cifras;
+class CodigoDeCifras : public CodigoPrueba, public ::testing::WithParamInterface<CasoCifras>
+{
+};
 
-        std::string sin_espacios;
-        for (const char *c = caso.grupos; *c; c++)
-            if (*c != ' ')
-                sin_espacios += *c;
-        EXPECT_EQ(final_codigo, static_cast<int>(sin_espacios.size())) << caso.cifras;
-        EXPECT_EQ(elementos(0, final_codigo), sin_espacios) << caso.cifras;
-        if (final_codigo < MAX_ELEMENTOS) {
-            EXPECT_EQ(final[final_codigo], SIN_ESCRIBIR) << caso.cifras;
-        }
+TEST_P(CodigoDeCifras, ImprimeElCodigoYLoDejaEnFinal)
+{
+    const CasoCifras &caso = GetParam();
+    int cifras[TAM_CIFRAS];
+    int suma = 0;
+    std::string texto = impreso([&] { escribe_codigo(caso.cifras, cifras, &suma); });
+
+    std::string esperado =
+        std::string("\n        El Codigo de Barras es el siguiente: \n\n        ") + caso.grupos +
+        "\n\n        Cifras decimales - digito de control: " + caso.cifras + " - " +
+        std::to_string(caso.control);
+    EXPECT_EQ(texto, esperado) << caso.cifras;
+
+    std::string sin_espacios;
+    for (const char *c = caso.grupos; *c; c++)
+        if (*c != ' ')
+            sin_espacios += *c;
+    EXPECT_EQ(final_codigo, static_cast<int>(sin_espacios.size())) << caso.cifras;
+    EXPECT_EQ(elementos(0, final_codigo), sin_espacios) << caso.cifras;
+    if (final_codigo < MAX_ELEMENTOS) {
+        EXPECT_EQ(final[final_codigo], SIN_ESCRIBIR) << caso.cifras;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Codificador, CodigoDeCifras, ::testing::ValuesIn(casos_cifras),
+                         [](const auto &caso) {
+                             return std::string("cifras_") + caso.param.cifras;
+                         });
 
 TEST(CifrasAceptables, SoloCifrasYComoMuchoDiecisiete)
 {
