@@ -135,50 +135,61 @@ def _disponible(fd):
     return leido
 
 
+@contextlib.contextmanager
+def tuberia(env, preexec_fn=None):
+    """The program started with its standard streams on pipes; killed if it still runs at
+    the end."""
+    with subprocess.Popen([BINARIO], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env, preexec_fn=preexec_fn) as proceso:
+        try:
+            yield proceso
+        finally:
+            if proceso.poll() is None:
+                proceso.kill()
+
+
 def en_tuberia(pasos, no_bloqueante=False):
     """Runs the program with its standard input on a pipe, one reply per line. The lines are
     written in one go, except where a step asks to check that the program waits for its
     line: there the program must be waiting, with all it printed so far already out.
     With no_bloqueante, the pipe is in non-blocking mode when the program starts."""
-    proceso = subprocess.Popen([BINARIO], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, env=entorno(),
-                               preexec_fn=(lambda: os.set_blocking(0, False))
-                               if no_bloqueante else None)
-    faltas = []
-    pendiente = b""
-    salida = b""
-    mostrado = b""
-    try:
-        for numero, paso in enumerate(pasos):
-            mostrado += paso.salida
-            if paso.espera:
-                proceso.stdin.write(pendiente)
-                proceso.stdin.flush()
-                pendiente = b""
-                if not espera_lectura(proceso.pid):
-                    faltas.append("did not wait for the line of step %d" % numero)
+    preparacion = (lambda: os.set_blocking(0, False)) if no_bloqueante else None
+    with tuberia(entorno(), preparacion) as proceso:
+        faltas = []
+        pendiente = b""
+        salida = b""
+        mostrado = b""
+        try:
+            for numero, paso in enumerate(pasos):
+                mostrado += paso.salida
+                if paso.espera:
+                    proceso.stdin.write(pendiente)
+                    proceso.stdin.flush()
+                    pendiente = b""
+                    if not espera_lectura(proceso.pid):
+                        faltas.append("did not wait for the line of step %d" % numero)
+                        break
+                    falta = falta_en_la_espera(proceso.pid, no_bloqueante)
+                    if falta:
+                        faltas.append("%s for the line of step %d" % (falta, numero))
+                        break
+                    salida += _disponible(proceso.stdout.fileno())
+                    if salida != mostrado:
+                        faltas.append("while waiting for the line of step %d it showed %r"
+                                      % (numero, salida))
+                if paso.tecleo is None:
                     break
-                falta = falta_en_la_espera(proceso.pid, no_bloqueante)
-                if falta:
-                    faltas.append("%s for the line of step %d" % (falta, numero))
-                    break
-                salida += _disponible(proceso.stdout.fileno())
-                if salida != mostrado:
-                    faltas.append("while waiting for the line of step %d it showed %r"
-                                  % (numero, salida))
-            if paso.tecleo is None:
-                break
-            pendiente += paso.tecleo
-        proceso.stdin.write(pendiente)
-    except BrokenPipeError:
-        pass
-    try:
-        out, err = proceso.communicate(timeout=TIEMPO)
-    except subprocess.TimeoutExpired:
-        faltas.append("still running after %d s" % TIEMPO)
-        proceso.kill()
-        out, err = proceso.communicate()
-    return Resultado(proceso.returncode, salida + out, err, faltas)
+                pendiente += paso.tecleo
+            proceso.stdin.write(pendiente)
+        except BrokenPipeError:
+            pass
+        try:
+            out, err = proceso.communicate(timeout=TIEMPO)
+        except subprocess.TimeoutExpired:
+            faltas.append("still running after %d s" % TIEMPO)
+            proceso.kill()
+            out, err = proceso.communicate()
+        return Resultado(proceso.returncode, salida + out, err, faltas)
 
 
 Modo = collections.namedtuple("Modo", "nombre ejecuta transcripcion")

@@ -23,17 +23,24 @@ static void lee_opcion(int *opcion)
     } while (*opcion != OPCION_CIFRAS && *opcion != OPCION_BARRAS);
 }
 
+// The dialogue's buffers, allocated once and never freed like every buffer of the program.
+// They are held here rather than in locals so that they stay reachable after the dialogue
+// has returned, while the window phase runs.
+static char *grupo;
+static char *cadena;
+static int *cifras;
+
 void dialogo_de_consola()
 {
     int opcion = 0;
     int suma = 0;
 
-    char *grupo = static_cast<char *>(reserva(TAM_GRUPO));
+    grupo = static_cast<char *>(reserva(TAM_GRUPO));
     imprime_menu();
     lee_opcion(&opcion);
 
-    char *cadena = static_cast<char *>(reserva(TAM_CADENA));
-    int *cifras = static_cast<int *>(reserva(sizeof(int) * TAM_CIFRAS));
+    cadena = static_cast<char *>(reserva(TAM_CADENA));
+    cifras = static_cast<int *>(reserva(sizeof(int) * TAM_CIFRAS));
     final = static_cast<int *>(reserva(sizeof(int) * MAX_ELEMENTOS));
 
     if (opcion == OPCION_CIFRAS)
