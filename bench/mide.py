@@ -9,8 +9,8 @@ It also measures the time from the Enter that completes the conversion to the fi
 frame of the code on screen: the digits line is written to the program's standard input
 at a recorded time, and from then on one row of the screen through the window's bars is
 read again and again, half a millisecond apart (XGetImage on the root window, over a
-connection of our own), until it shows the code; a reading costs about a millisecond,
-which bounds the error. Reading the root window gives what the X server shows, not what
+connection of our own, tests/xventana.py), until it shows the code; a reading costs about
+a millisecond, which bounds the error. Reading the root window gives what the X server shows, not what
 the program has drawn but not yet sent. The bare window's time from its launch to its
 first frame is given beside it: what the toolkit and the renderer take to start. The
 peak memory is the maximum resident set size that /usr/bin/time reports for the timed
@@ -21,8 +21,6 @@ file takes, against a run of the same binary that only prints its version: the
 difference is the conversion and the picture."""
 
 import argparse
-import ctypes
-import ctypes.util
 import os
 import re
 import select
@@ -32,10 +30,16 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+
+import comun  # noqa: E402
+import geometria  # noqa: E402
+import xventana  # noqa: E402
+
 CIFRAS = b"12345678901234567"
 OPCION_CIFRAS = b"1\n"
 PIDE_CIFRAS = b"Escriba las cifras decimales"
-TITULO_PROGRAMA = "Codigo de barras"
+TITULO_PROGRAMA = geometria.TITULO
 TITULO_VACIA = "Ventana vacia"
 
 DURACION = 10.0  # seconds each window is measured for
@@ -53,21 +57,14 @@ LIMITE_INFORMES = 1 << 20  # bytes of a window's error output that are read
 
 # Where the program's window lies on a screen without a window manager, and the row
 # through the middle of its bars (they span 4 units, about 96 pixels, around the centre).
-VENTANA_X = 100
-VENTANA_Y = 100
-ANCHO_VENTANA = 800
-ALTO_VENTANA = 500
+VENTANA_X, VENTANA_Y = geometria.POSICION_VENTANA
+ANCHO_VENTANA, ALTO_VENTANA = geometria.TAM_VENTANA
 FILA_BARRAS = VENTANA_Y + ALTO_VENTANA // 2
 MARGEN_BLANCO = 10  # a pixel left of the code: white once the window is drawn
 MIN_BARRAS = 10  # black runs in that row that make it the code, not a blank or black window
 
 NEGRO = 0x000000
 BLANCO = 0xFFFFFF
-MASCARA_RGB = 0xFFFFFF
-BITS_POR_PIXEL = 32
-BYTES_POR_PIXEL = BITS_POR_PIXEL // 8
-TODOS_LOS_PLANOS = 0xFFFFFFFFFFFFFFFF
-FORMATO_ZPIXMAP = 2
 
 # Fields of /proc/PID/stat after the command name: utime and stime, in clock ticks.
 CAMPO_UTIME = 11
@@ -81,56 +78,6 @@ RENDERIZADOR = re.compile(rb"renderer: (.*)")
 
 class ErrorMedida(RuntimeError):
     pass
-
-
-class XImage(ctypes.Structure):
-    """The leading fields of Xlib's XImage, as far as the pixel layout."""
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.c_void_p),
-                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
-                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
-                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
-                ("bits_per_pixel", ctypes.c_int)]
-
-
-class Pantalla:
-    """A connection of our own to the X server, to read rows of the screen quickly."""
-
-    def __init__(self):
-        xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        xlib.XOpenDisplay.restype = ctypes.c_void_p
-        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
-        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        xlib.XGetImage.restype = ctypes.POINTER(XImage)
-        xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                   ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        xlib.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
-        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.xlib = xlib
-        self.conexion = xlib.XOpenDisplay(None)
-        if not self.conexion:
-            raise ErrorMedida("cannot open the display %r" % os.environ.get("DISPLAY"))
-        self.raiz = xlib.XDefaultRootWindow(self.conexion)
-
-    def fila(self, x, y, ancho):
-        """The RGB values of `ancho` pixels of screen row y from column x on."""
-        imagen = self.xlib.XGetImage(self.conexion, self.raiz, x, y, ancho, 1, TODOS_LOS_PLANOS,
-                                     FORMATO_ZPIXMAP)
-        if not imagen:
-            raise ErrorMedida("XGetImage failed")
-        try:
-            if imagen.contents.bits_per_pixel != BITS_POR_PIXEL:
-                raise ErrorMedida("%d bits a pixel" % imagen.contents.bits_per_pixel)
-            datos = ctypes.string_at(imagen.contents.data, ancho * BYTES_POR_PIXEL)
-            orden = "big" if imagen.contents.byte_order else "little"
-        finally:
-            self.xlib.XDestroyImage(imagen)
-        return [int.from_bytes(datos[k:k + BYTES_POR_PIXEL], orden) & MASCARA_RGB
-                for k in range(0, len(datos), BYTES_POR_PIXEL)]
-
-    def cierra(self):
-        self.xlib.XCloseDisplay(self.conexion)
 
 
 def tramos_negros(fila):
@@ -153,13 +100,13 @@ def codigo_en_pantalla(pantalla):
 def espera(condicion, que, limite=LIMITE_ESPERA):
     """Polls condicion until it holds; returns the time of the poll that saw it hold,
     taken before the poll looked."""
-    final = time.monotonic() + limite
-    while time.monotonic() < final:
+    def mira():
         antes = time.monotonic()
-        if condicion():
-            return antes
-        time.sleep(PAUSA_SONDEO)
-    raise ErrorMedida("%s did not happen within %s s" % (que, limite))
+        return antes if condicion() else None
+    try:
+        return comun.hasta(mira, limite, "", PAUSA_SONDEO)
+    except comun.FueraDePlazo:
+        raise ErrorMedida("%s did not happen within %s s" % (que, limite)) from None
 
 
 def espera_texto(proceso, texto, limite=LIMITE_ESPERA):
@@ -180,13 +127,6 @@ def espera_texto(proceso, texto, limite=LIMITE_ESPERA):
 def ventana_vacia_en_pantalla(pantalla):
     """Whether the bare window, all white, covers the program's window's place."""
     return all(valor == BLANCO for valor in pantalla.fila(VENTANA_X, FILA_BARRAS, ANCHO_VENTANA))
-
-
-def lanza(orden, errores, env_extra=None):
-    env = dict(os.environ)
-    env.update(env_extra or {})
-    return subprocess.Popen(orden, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=errores, env=env)
 
 
 def escribe(proceso, linea):
@@ -228,6 +168,25 @@ def termina(proceso, titulo):
         proceso.stdout.close()
 
 
+class Corrida:
+    """A window's run with its console on pipes, as a context manager that ends it with
+    Escape, or kills it, on leaving; estado is then its exit status, None if killed."""
+
+    def __init__(self, orden, titulo, errores, env_extra=None):
+        env = dict(os.environ)
+        env.update(env_extra or {})
+        self.titulo = titulo
+        self.estado = None
+        self.proceso = subprocess.Popen(orden, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=errores, env=env)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.estado = termina(self.proceso, self.titulo)
+
+
 def comprueba_salida(estado, errores, que):
     if estado == 0:
         return
@@ -243,13 +202,10 @@ def un_primer_cuadro(orden, titulo, arranca, en_pantalla, que):
     espera(lambda: not en_pantalla(), "the screen without %s" % que)
     with tempfile.TemporaryFile() as errores:
         lanzado = time.monotonic()
-        proceso = lanza(orden, errores)
-        try:
-            inicio = arranca(proceso, lanzado)
+        with Corrida(orden, titulo, errores) as corrida:
+            inicio = arranca(corrida.proceso, lanzado)
             visto = espera(en_pantalla, "%s on screen" % que)
-        finally:
-            estado = termina(proceso, titulo)
-        comprueba_salida(estado, errores, orden[0])
+        comprueba_salida(corrida.estado, errores, orden[0])
     return 1000.0 * (visto - inicio)
 
 
@@ -311,14 +267,13 @@ def tiempo_cpu(pid):
 
 def hijo_unico(pid, limite=LIMITE_ESPERA):
     """The process that pid (here /usr/bin/time) has started."""
-    final = time.monotonic() + limite
-    while time.monotonic() < final:
-        with open("/proc/%d/task/%d/children" % (pid, pid)) as hijos:
-            encontrados = hijos.read().split()
-        if encontrados:
-            return int(encontrados[0])
-        time.sleep(PAUSA_SONDEO)
-    raise ErrorMedida("/usr/bin/time started nothing within %s s" % limite)
+    def hijos():
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as lista:
+            return lista.read().split()
+    try:
+        return int(comun.hasta(hijos, limite, "", PAUSA_SONDEO)[0])
+    except comun.FueraDePlazo:
+        raise ErrorMedida("/usr/bin/time started nothing within %s s" % limite) from None
 
 
 def sigue_informes(medida, errores, ventana, servidor, duracion):
@@ -350,15 +305,12 @@ def mide_ventana(medida, orden, titulo, prepara, duracion, servidor):
     has seen it on screen, and adds what it gave to medida. prepara returns what the
     process printed by then."""
     with tempfile.TemporaryFile() as errores, tempfile.NamedTemporaryFile() as informe_time:
-        proceso = lanza(["/usr/bin/time", "-v", "-o", informe_time.name, *orden], errores,
-                        {"GLUT_FPS": str(INTERVALO_INFORMES_MS)})
-        try:
-            ventana = hijo_unico(proceso.pid)
-            medida.salida = prepara(proceso)
+        with Corrida(["/usr/bin/time", "-v", "-o", informe_time.name, *orden], titulo, errores,
+                     {"GLUT_FPS": str(INTERVALO_INFORMES_MS)}) as corrida:
+            ventana = hijo_unico(corrida.proceso.pid)
+            medida.salida = prepara(corrida.proceso)
             sigue_informes(medida, errores, ventana, servidor, duracion)
-        finally:
-            estado = termina(proceso, titulo)
-        comprueba_salida(estado, errores, orden[0])
+        comprueba_salida(corrida.estado, errores, orden[0])
         errores.seek(0)
         medida.informes += informes_estables(errores.read())
         memoria = MEMORIA_MAXIMA.search(informe_time.read())
@@ -485,23 +437,21 @@ def argumentos():
 
 def main():
     args = argumentos()
-    pantalla = Pantalla()
     programa = Medida()
     vacia = Medida()
     try:
-        primeros_programa = [primer_cuadro_programa(args.programa, pantalla)
-                             for _ in range(args.repeticiones)]
-        primeros_vacia = [primer_cuadro_vacia(args.vacia, pantalla)
-                          for _ in range(args.repeticiones)]
-        for _ in range(args.rondas):
-            mide_programa(programa, args.programa, pantalla, args.duracion, args.servidor)
-            mide_vacia(vacia, args.vacia, pantalla, args.duracion, args.servidor)
+        with xventana.Xlib() as pantalla:
+            primeros_programa = [primer_cuadro_programa(args.programa, pantalla)
+                                 for _ in range(args.repeticiones)]
+            primeros_vacia = [primer_cuadro_vacia(args.vacia, pantalla)
+                              for _ in range(args.repeticiones)]
+            for _ in range(args.rondas):
+                mide_programa(programa, args.programa, pantalla, args.duracion, args.servidor)
+                mide_vacia(vacia, args.vacia, pantalla, args.duracion, args.servidor)
         tiempos_imagen = mide_imagen(args.programa, args.repeticiones_imagen)
-    except ErrorMedida as error:
+    except (ErrorMedida, RuntimeError) as error:
         print("benchmark failed: %s" % error, file=sys.stderr)
         return 1
-    finally:
-        pantalla.cierra()
     informa(programa, vacia, primeros_programa, primeros_vacia)
     informa_imagen(*tiempos_imagen)
     return 0

@@ -1,31 +1,26 @@
 // Fuzzing harness for the console phase: each input is one whole dialogue, typed on
 // standard input as from a pipe.
 //
-// The console sources are compiled into this file, so that the harness can
-//  - reset the reading state that entrada.cpp keeps in file-static variables,
-//  - turn exit() into an exception that brings control back here,
-//  - free after every run what the program allocates and never frees,
-//  - stand in for the window phase, which is where an accepted conversion goes.
+// It links the program's library and puts its own in place of the two functions of
+// src/console/proceso.cpp:
+//  - fin_del_proceso throws, which brings control back here instead of ending the process;
+//  - reserva notes every block, so that what the program allocates and never frees is
+//    freed after every run.
+// It stands in for the window phase too, which is where an accepted conversion goes.
 // Standard input and output are in-memory files; what the program prints and how it ends
-// are compared with the model of the dialogue in modelo_dialogo.cpp, and any difference
-// is a crash for the fuzzer, like a sanitizer report.
-#include <cctype>
-#include <cerrno>
-#include <climits>
+// are compared with the model of the dialogue, and any difference is a crash for the
+// fuzzer, like a sanitizer report.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <sys/mman.h>
-#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
 #include "codigo_barras.h"
 #include "consola.h"
 #include "modelo_dialogo.h"
-#include "pantalla.h"
 
 namespace
 {
@@ -38,58 +33,24 @@ std::vector<void *> reservados;
 
 } // namespace
 
-[[noreturn]] static void fin_del_proceso(int estado)
+void fin_del_proceso(int estado)
 {
     throw FinDelProceso{estado};
 }
 
-static void *reserva_anotada(size_t bytes)
+void *reserva(unsigned long bytes)
 {
     void *memoria = malloc(bytes);
+    if (memoria == nullptr)
+        fin_del_proceso(EXIT_FAILURE);
     reservados.push_back(memoria);
     return memoria;
 }
 
-// The window phase: reached only after an accepted conversion.
-void abre_ventana(int *, char **)
-{
-    fin_del_proceso(FIN_EN_LA_VENTANA);
-}
-
-// The command line has no dialogue to fuzz; the harness runs the program with no arguments.
-bool hay_ordenes(int, char **)
-{
-    return false;
-}
-
-int ejecuta_ordenes(int, char **)
-{
-    abort();
-}
-
-// Every system header the sources use is already in, so these names change only the
-// calls written in the sources.
-#define exit fin_del_proceso
-#define malloc reserva_anotada
-#define main main_del_programa
-#include "../src/barcode/codificador.cpp"
-#include "../src/barcode/decodificador.cpp"
-#include "../src/barcode/elementos.cpp"
-#include "../src/console/entrada.cpp"
-#include "../src/console/main.cpp"
-#include "../src/console/salida.cpp"
-#undef main
-#undef malloc
-#undef exit
-
-// Puts back the state that the process starts with. The reading state is entrada.cpp's
-// own; if that file gains another static variable, it must be reset here too.
+// The state that the process starts with: the reader's, and the globals that start at zero.
 static void reinicia_programa()
 {
-    tomados = recibidos = 0;
-    entrada_agotada = false;
-    linea_empezada = false;
-    // The globals that start at zero with the process.
+    reinicia_entrada();
     final = fin = nullptr;
     final_codigo = 0;
     i = 0;
@@ -97,15 +58,16 @@ static void reinicia_programa()
     contador_de_doses = 0;
 }
 
-// The process's own stream; the program's prepara_salida() puts a stream of its own in
-// stdout on every run, which goes when the run is over.
-static FILE *const salida_del_proceso = stdout;
-
-static void devuelve_salida()
+// What main does after the dialogue: the window phase, here a mark of having reached it.
+// Writing to an in-memory file cannot fail, so main's check of the output has nothing to
+// find.
+static int ejecuta_dialogo()
 {
-    if (stdout != salida_del_proceso) {
-        fclose(stdout);
-        stdout = salida_del_proceso;
+    try {
+        dialogo_de_consola();
+        return FIN_EN_LA_VENTANA;
+    } catch (const FinDelProceso &fin_proceso) {
+        return fin_proceso.estado;
     }
 }
 
@@ -142,6 +104,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         perror("harness set-up");
         abort();
     }
+    // As main has it.
+    setvbuf(stdout, nullptr, _IONBF, 0);
     return 0;
 }
 
@@ -153,17 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *datos, size_t largo)
         lseek(STDOUT_FILENO, 0, SEEK_SET) != 0)
         abort();
     reinicia_programa();
-
-    int estado = 0;
-    char nombre[] = "codigo_barras";
-    char *argv[] = {nombre, nullptr};
-    try {
-        main_del_programa(1, argv);
-        estado = 0; // the window phase never returns
-    } catch (const FinDelProceso &fin_proceso) {
-        estado = fin_proceso.estado;
-    }
-    devuelve_salida();
+    int estado = ejecuta_dialogo();
+    fflush(stdout);
 
     for (void *memoria : reservados)
         free(memoria);

@@ -1,26 +1,24 @@
 #!/usr/bin/env bash
-# Builds the fuzzing target of the console phase (libFuzzer, with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and a copy of it that records source coverage, into fuzz/build/.
-# Installs clang 14, its runtime libraries and the LLVM tools first if they are missing.
+# Builds the fuzzing target of the console phase with CMake and clang 14, installing them
+# first if they are missing: fuzz/build/fuzz_consola (libFuzzer, with AddressSanitizer and
+# UndefinedBehaviorSanitizer) and fuzz/build-cobertura/fuzz_consola, the same target
+# recording source coverage. Rebuilds only what changed since the last run.
 #
 #   fuzz/construye.sh
 set -euo pipefail
-cd "$(dirname "$0")"
+raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$raiz"
 
-bash ../herramientas/instala_paquetes.sh fuzz
+bash herramientas/instala_paquetes.sh programa fuzz
 
-mkdir -p build
-opciones=(-std=c++17 -g -O1 -Wall -Wextra -I../include -I.)
-sanitizers=-fsanitize=address,undefined
-
-clang++-14 "${opciones[@]}" $sanitizers -fno-sanitize-recover=all -fsanitize=fuzzer \
-    arnes_consola.cpp modelo_dialogo.cpp -o build/fuzz_consola
-
-# The model is left out of the coverage figures: only the program's sources are measured.
-clang++-14 "${opciones[@]}" -fsanitize=fuzzer -fprofile-instr-generate -fcoverage-mapping \
-    -c arnes_consola.cpp -o build/arnes_cobertura.o
-clang++-14 "${opciones[@]}" -c modelo_dialogo.cpp -o build/modelo_cobertura.o
-clang++-14 -fsanitize=fuzzer -fprofile-instr-generate build/arnes_cobertura.o \
-    build/modelo_cobertura.o -o build/cobertura_consola
-
-echo "built fuzz/build/fuzz_consola and fuzz/build/cobertura_consola"
+comunes=(-DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
+         -DCODIGO_BARRAS_FUZZ=ON)
+construye() {
+    local directorio=$1
+    shift
+    cmake -S . -B "$directorio" "${comunes[@]}" "$@" >/dev/null
+    cmake --build "$directorio" --target fuzz_consola -j "$(nproc)" >/dev/null
+}
+construye fuzz/build -DCODIGO_BARRAS_SANITIZERS=ON -DCODIGO_BARRAS_COBERTURA=OFF
+construye fuzz/build-cobertura -DCODIGO_BARRAS_SANITIZERS=OFF -DCODIGO_BARRAS_COBERTURA=ON
+echo "built fuzz/build/fuzz_consola and fuzz/build-cobertura/fuzz_consola"

@@ -31,8 +31,13 @@ extern int final_codigo;
 // Running index shared by the encoder, the decoder and the drawing; each sets it before use.
 extern int i;
 
-// Console buffers allocated by main.
+// Console buffers allocated by the dialogue.
 constexpr int TAM_GRUPO = ELEMENTOS_POR_GRUPO + 1;
+// A typed word of up to 399 characters and its terminator. Either conversion takes far
+// less (17 digits, 100 elements) and tests the length itself; the room beyond lets a word
+// that is too long be read and refused by that test like any other wrong answer. A word
+// past 399 characters is taken whole and refused by lee_palabra instead, so the size
+// changes nothing that a user sees.
 constexpr int TAM_CADENA = 400;
 constexpr int TAM_CIFRAS = 100;
 
@@ -73,3 +78,6 @@ int cifras_de_barras(const char *cadena, int *cifras);
 
 // Heap allocation that ends the process with status 1 when memory runs out.
 void *reserva(unsigned long bytes);
+
+// Ends the process with that status; every end of the console dialogue goes through it.
+[[noreturn]] void fin_del_proceso(int estado);

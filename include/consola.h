@@ -27,3 +27,10 @@ void prepara_salida();
 // A dialogue that could not be written out (a full disk, a closed standard output, a reader
 // gone) did not give the user the code, and must not end as a success behind a window.
 void termina_si_no_se_pudo_escribir();
+
+// Forgets whatever has been received and not taken, and that input has ended, as when the
+// process starts: for running the dialogue again in the same process.
+void reinicia_entrada();
+
+// The menu, the option and the conversion chosen, up to the code that the window draws.
+void dialogo_de_consola();

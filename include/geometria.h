@@ -1,10 +1,13 @@
-// What the window shows and where: the window's sizes and place, the camera and the
-// projection, the code's position, the element widths, the colours and the glyphs.
+// What the window shows and where: the window's title, sizes and place, the camera and
+// the projection, the code's position, the element widths, the colours and the glyphs.
 // The window, the picture files, the benchmark's bare window and the tests all read
-// these numbers from here.
+// these numbers from here; the Python side reads them as herramientas/geometria_ventana
+// prints them.
 #pragma once
 
 #include "codigo_barras.h"
+
+constexpr char TITULO_VENTANA[] = "Codigo de barras";
 
 // The window, in screen pixels.
 constexpr int POSICION_VENTANA_X = 100;

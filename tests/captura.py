@@ -4,7 +4,8 @@ ImageMagick also writes PNG files of them and reads PNG files back."""
 
 import re
 import subprocess
-import time
+
+import comun
 
 CONVERT = "/usr/bin/convert"  # by full path: another convert may come first on the PATH
 
@@ -151,16 +152,22 @@ def captura_estable(ventana, env=None, condicion=lambda imagen: True, tiempo=10,
 
     The window is redrawn without pause, so a picture that has settled stays the same from
     one screenshot to the next."""
-    limite = time.monotonic() + tiempo
     anteriores = []
-    ultima = None
-    while time.monotonic() < limite:
+    vistas = []
+
+    def asentada():
         ultima = captura(ventana, env)
-        if condicion(ultima):
-            anteriores.append(ultima.pixeles)
-            if len(anteriores) >= iguales and len(set(anteriores[-iguales:])) == 1:
-                return ultima
-        else:
-            anteriores = []
-        time.sleep(pausa)
-    raise SinAsentar("the window's picture did not settle within %s s" % tiempo, ultima)
+        vistas[:] = [ultima]
+        if not condicion(ultima):
+            anteriores.clear()
+            return None
+        anteriores.append(ultima.pixeles)
+        if len(anteriores) >= iguales and len(set(anteriores[-iguales:])) == 1:
+            return ultima
+        return None
+
+    try:
+        return comun.hasta(asentada, tiempo, "", pausa)
+    except comun.FueraDePlazo:
+        raise SinAsentar("the window's picture did not settle within %s s" % tiempo,
+                         vistas[0] if vistas else None) from None

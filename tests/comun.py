@@ -1,5 +1,6 @@
-"""What the end-to-end tests share: the binary under test, the program's texts, runs of the
-binary through a pipe, and the wait for a run to block reading its terminal."""
+"""What the end-to-end tests, the benchmark and the picture script share: the tree's root,
+the binary under test, the program's texts, runs of the binary through a pipe, one wait for
+a condition, and the wait for a run to block reading its terminal."""
 
 import os
 import platform
@@ -7,8 +8,8 @@ import re
 import subprocess
 import time
 
-BINARIO = os.environ.get("CODIGO_BARRAS") or os.path.join(
-    os.path.dirname(__file__), "..", "build", "codigo_barras")
+RAIZ = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+BINARIO = os.environ.get("CODIGO_BARRAS") or os.path.join(RAIZ, "build", "codigo_barras")
 
 SANGRIA = " " * 8
 MENU = (b"\n        *******\n        M E N U\n        *******\n\n"
@@ -38,6 +39,23 @@ ENTORNO_SANITIZERS = {
     "ASAN_OPTIONS": "exitcode=%d:abort_on_error=0" % SALIDA_SANITIZER,
     "UBSAN_OPTIONS": "exitcode=%d:print_stacktrace=1:halt_on_error=1" % SALIDA_SANITIZER,
 }
+
+
+class FueraDePlazo(AssertionError):
+    """A wait that ran out of time."""
+
+
+def hasta(condicion, plazo, mensaje, pausa=0.05):
+    """Calls condicion() until it gives a true value, and returns that value; raises
+    FueraDePlazo(mensaje) when plazo seconds have passed without one."""
+    limite = time.monotonic() + plazo
+    while True:
+        valor = condicion()
+        if valor:
+            return valor
+        if time.monotonic() >= limite:
+            raise FueraDePlazo(mensaje)
+        time.sleep(pausa)
 
 
 def entorno(con_pantalla=False, **extra):
@@ -133,15 +151,16 @@ def leyendo(pid):
 
 
 def espera_lectura(pid, tiempo=10):
-    """Waits until the process blocks reading its standard input; False if it ended first."""
-    limite = time.monotonic() + tiempo
-    while time.monotonic() < limite:
+    """Waits until the process blocks reading its standard input; False if it ended first
+    or did not block in time."""
+    def visto():
         if leyendo(pid):
-            return True
-        if not _vivo(pid):
-            return False
-        time.sleep(0.005)
-    return False
+            return "leyendo"
+        return None if _vivo(pid) else "terminado"
+    try:
+        return hasta(visto, tiempo, "", pausa=0.005) == "leyendo"
+    except FueraDePlazo:
+        return False
 
 
 def digito_de_control(cifras):

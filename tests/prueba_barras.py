@@ -7,8 +7,8 @@ import re
 import unittest
 
 from comun import CABECERA_CIFRAS, PIDE_BARRAS, PIDE_CIFRAS, RECHAZO, salida_codificador
-from prueba_consola import (EN_PARALELO, MODOS, TERMINAL, TUBERIA, Caso, Paso, PruebaDialogo,
-                            inicio)
+from dialogo import (EN_PARALELO, MODOS, TERMINAL, TUBERIA, Caso, Paso, PruebaDialogo,
+                     inicio)
 
 
 def cifras(texto):

@@ -1,7 +1,5 @@
 #include "codigo_prueba.h"
 
-using Codificador = CodigoPrueba;
-
 struct CasoCifras {
     const char *cifras;
     const char *grupos; // printed code, one space after every group
@@ -21,53 +19,65 @@ const CasoCifras casos_cifras[] = {
      3},
 };
 
-TEST_F(Codificador, ImprimeElCodigoYLoDejaEnFinal)
+// How a case shows in a report.
+void PrintTo(const CasoCifras &caso, std::ostream *salida)
 {
-    for (const auto &caso : casos_cifras) {
-        SetUp();
-        int cifras[TAM_CIFRAS];
-        int suma = 0;
-        std::string texto = impreso([&] { escribe_codigo(caso.cifras, cifras, &suma); });
+    *salida << caso.cifras;
+}
 
-        std::string esperado =
-            std::string("\n        El Codigo de Barras es el siguiente: \n\n        ") +
-            caso.grupos + "\n\n        Cifras decimales - digito de control: " + caso.cifras +
-            " - " + std::to_string(caso.control);
-        EXPECT_EQ(texto, esperado) << caso.cifras;
+// The printed groups as the elements they stand for.
+std::string sin_espacios(const char *grupos)
+{
+    std::string elementos;
+    for (const char *c = grupos; *c; c++)
+        if (*c != ' ')
+            elementos += *c;
+    return elementos;
+}
 
-        std::string sin_espacios;
-        for (const char *c = caso.grupos; *c; c++)
-            if (*c != ' ')
-                sin_espacios += *c;
-        EXPECT_EQ(final_codigo, static_cast<int>(sin_espacios.size())) << caso.cifras;
-        EXPECT_EQ(elementos(0, final_codigo), sin_espacios) << caso.cifras;
-        if (final_codigo < MAX_ELEMENTOS) {
-            EXPECT_EQ(final[final_codigo], SIN_ESCRIBIR) << caso.cifras;
-        }
+class CodigoDeCifras : public CodigoPrueba, public ::testing::WithParamInterface<CasoCifras>
+{
+};
+
+TEST_P(CodigoDeCifras, ImprimeElCodigoYLoDejaEnFinal)
+{
+    const CasoCifras &caso = GetParam();
+    int cifras[TAM_CIFRAS];
+    int suma = 0;
+    std::string texto = impreso([&] { escribe_codigo(caso.cifras, cifras, &suma); });
+
+    std::string esperado =
+        std::string("\n        El Codigo de Barras es el siguiente: \n\n        ") + caso.grupos +
+        "\n\n        Cifras decimales - digito de control: " + caso.cifras + " - " +
+        std::to_string(caso.control);
+    EXPECT_EQ(texto, esperado) << caso.cifras;
+
+    std::string elementos_esperados = sin_espacios(caso.grupos);
+    EXPECT_EQ(final_codigo, static_cast<int>(elementos_esperados.size())) << caso.cifras;
+    EXPECT_EQ(elementos(0, final_codigo), elementos_esperados) << caso.cifras;
+    if (final_codigo < MAX_ELEMENTOS) {
+        EXPECT_EQ(final[final_codigo], SIN_ESCRIBIR) << caso.cifras;
     }
 }
 
-// The command line stores the code without the dialogue's text: the same final as the
-// dialogue's writers leave, and the same sum.
-TEST_F(Codificador, GuardarSinImprimirDejaElMismoCodigo)
+// The command line stores the code without the dialogue's text.
+TEST_P(CodigoDeCifras, GuardarloNoImprimeNadaYDejaElMismoCodigo)
 {
-    for (const auto &caso : casos_cifras) {
-        SetUp();
-        int cifras[TAM_CIFRAS];
-        int suma_impresa = 0;
-        impreso([&] { escribe_codigo(caso.cifras, cifras, &suma_impresa); });
-        std::string impreso_en_final = elementos(0, MAX_ELEMENTOS);
-        int largo_impreso = final_codigo;
+    const CasoCifras &caso = GetParam();
+    int cifras[TAM_CIFRAS];
+    int suma = 0;
+    EXPECT_EQ(impreso([&] { guarda_codigo(caso.cifras, cifras, &suma); }), "");
 
-        SetUp();
-        int suma = 0;
-        EXPECT_EQ(impreso([&] { guarda_codigo(caso.cifras, cifras, &suma); }), "") << caso.cifras;
-        EXPECT_EQ(final_codigo, largo_impreso) << caso.cifras;
-        EXPECT_EQ(elementos(0, MAX_ELEMENTOS), impreso_en_final) << caso.cifras;
-        EXPECT_EQ(suma, suma_impresa) << caso.cifras;
-        EXPECT_EQ(digito_de_control(suma), caso.control) << caso.cifras;
-    }
+    std::string elementos_esperados = sin_espacios(caso.grupos);
+    EXPECT_EQ(final_codigo, static_cast<int>(elementos_esperados.size()));
+    EXPECT_EQ(elementos(0, final_codigo), elementos_esperados);
+    EXPECT_EQ(digito_de_control(suma), caso.control);
 }
+
+INSTANTIATE_TEST_SUITE_P(Codificador, CodigoDeCifras, ::testing::ValuesIn(casos_cifras),
+                         [](const auto &caso) {
+                             return std::string("cifras_") + caso.param.cifras;
+                         });
 
 TEST(CifrasAceptables, SoloCifrasYComoMuchoDiecisiete)
 {

@@ -27,46 +27,61 @@ TEST(TablaDeDecodificacion, DiezGruposImprimenSuDigitoYLosDemasNada)
         EXPECT_EQ(impreso([&] { convierte_y_escribe_decimal(otro); }), "") << otro;
 }
 
-TEST_F(Decodificador, SoloLasCadenasBienFormadasPasan)
+struct CasoBarras {
+    std::string barras;
+    bool aceptada;
+};
+
+const std::string codigo_12345 = "2000011000101000110010010010100110020000";
+
+const CasoBarras casos_barras[] = {
+    {codigo_12345, true},
+    {"2000020000", true},
+    {"200000000020000", true},
+    {"20000110001100020000", true},
+    {"20000" + std::string(85, '0') + "20000", true},  // 95 characters
+    {"20000" + std::string(90, '0') + "20000", true},  // 100 characters
+    {"20000" + std::string(95, '0') + "20000", false}, // 105 characters
+    {"200001120020000", false},                        // a third 2
+    {"200000000220000", false},
+    {"200001130020000", false}, // a digit other than 0, 1, 2
+    {"20000110a020000", false},
+    {"000001100020000", false}, // no start delimiter
+    {"200001100020001", false}, // no end delimiter
+    {"20000", false},           // a lone delimiter
+    {"2000", false},
+    {"2", false},
+    {"200002000", false}, // 6 to 9 characters
+    {"2000020", false},
+    {"20000020000", false},  // 11 characters
+    {"200000020000", false}, // 12
+    {"20000110002000", false},
+    {"2000011000200000", false}, // 16: ends in 20000 but not on a group
+    {"02000020000", false},
+};
+
+// How a case shows in a report.
+void PrintTo(const CasoBarras &caso, std::ostream *salida)
 {
-    const std::string codigo_12345 = "2000011000101000110010010010100110020000";
-    const struct {
-        std::string barras;
-        bool aceptada;
-    } casos[] = {
-        {codigo_12345, true},
-        {"2000020000", true},
-        {"200000000020000", true},
-        {"20000110001100020000", true},
-        {"20000" + std::string(85, '0') + "20000", true},  // 95 characters
-        {"20000" + std::string(90, '0') + "20000", true},  // 100 characters
-        {"20000" + std::string(95, '0') + "20000", false}, // 105 characters
-        {"200001120020000", false},                        // a third 2
-        {"200000000220000", false},
-        {"200001130020000", false}, // a digit other than 0, 1, 2
-        {"20000110a020000", false},
-        {"000001100020000", false}, // no start delimiter
-        {"200001100020001", false}, // no end delimiter
-        {"20000", false},           // a lone delimiter
-        {"2000", false},
-        {"2", false},
-        {"200002000", false}, // 6 to 9 characters
-        {"2000020", false},
-        {"20000020000", false},  // 11 characters
-        {"200000020000", false}, // 12
-        {"20000110002000", false},
-        {"2000011000200000", false}, // 16: ends in 20000 but not on a group
-        {"02000020000", false},
-    };
-    for (const auto &caso : casos) {
-        SetUp();
-        EXPECT_EQ(barras_bien_formadas(caso.barras.c_str()), caso.aceptada) << caso.barras;
-        if (caso.aceptada) {
-            EXPECT_EQ(final_codigo, static_cast<int>(caso.barras.size())) << caso.barras;
-            EXPECT_EQ(elementos(0, final_codigo), caso.barras);
-        }
+    *salida << caso.barras;
+}
+
+class FormaDeLasBarras : public CodigoPrueba, public ::testing::WithParamInterface<CasoBarras>
+{
+};
+
+TEST_P(FormaDeLasBarras, SoloLasCadenasBienFormadasPasan)
+{
+    const CasoBarras &caso = GetParam();
+    EXPECT_EQ(barras_bien_formadas(caso.barras.c_str()), caso.aceptada);
+    if (caso.aceptada) {
+        EXPECT_EQ(final_codigo, static_cast<int>(caso.barras.size()));
+        EXPECT_EQ(elementos(0, final_codigo), caso.barras);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Decodificador, FormaDeLasBarras, ::testing::ValuesIn(casos_barras),
+                         [](const auto &caso) { return "barras_" + caso.param.barras; });
 
 TEST_F(Decodificador, UnaCadenaDemasiadoLargaNoSeEscribeEnFinal)
 {
@@ -76,7 +91,9 @@ TEST_F(Decodificador, UnaCadenaDemasiadoLargaNoSeEscribeEnFinal)
 }
 
 // Well-formed codes and the digits that the dialogue prints for them.
-const std::pair<const char *, const char *> casos_barras[] = {
+using CasoCifrasImpresas = std::pair<const char *, const char *>;
+
+const CasoCifrasImpresas casos_cifras_impresas[] = {
     {"2000011000101000110010010010100110020000", "1 2 3 4 5 3 "},
     {"2000020000", ""},
     {"200000000020000", ""},
@@ -96,31 +113,35 @@ const std::pair<const char *, const char *> casos_barras[] = {
      "0 1 2 3 4 5 6 7 8 9 "},
 };
 
-TEST_F(Decodificador, ImprimeLosDigitosDeCadaGrupoHastaElDelimitador)
+class CifrasImpresas : public CodigoPrueba, public ::testing::WithParamInterface<CasoCifrasImpresas>
 {
-    for (auto [barras, digitos] : casos_barras) {
-        SetUp();
-        ASSERT_TRUE(barras_bien_formadas(barras)) << barras;
-        char grupo[TAM_GRUPO];
-        EXPECT_EQ(impreso([&] { escribe_cifras(barras, grupo); }),
-                  std::string("\n        Las cifras decimales (incluyendo digito de control) "
-                              "son: \n\n        ") +
-                      digitos)
-            << barras;
-    }
+};
+
+TEST_P(CifrasImpresas, ImprimeLosDigitosDeCadaGrupoHastaElDelimitador)
+{
+    auto [barras, digitos] = GetParam();
+    ASSERT_TRUE(barras_bien_formadas(barras)) << barras;
+    char grupo[TAM_GRUPO];
+    EXPECT_EQ(impreso([&] { escribe_cifras(barras, grupo); }),
+              std::string("\n        Las cifras decimales (incluyendo digito de control) "
+                          "son: \n\n        ") +
+                  digitos);
 }
 
 // The command line's digits are those the dialogue prints, one value each.
-TEST_F(Decodificador, LasCifrasSinTextoSonLasQueImprime)
+TEST_P(CifrasImpresas, LasCifrasSinTextoSonLasQueImprime)
 {
-    for (auto [barras, digitos] : casos_barras) {
-        SetUp();
-        ASSERT_TRUE(barras_bien_formadas(barras)) << barras;
-        int cifras[MAX_GRUPOS];
-        std::string juntas;
-        int cuantas = cifras_de_barras(barras, cifras);
-        for (int k = 0; k < cuantas; k++)
-            juntas += std::to_string(cifras[k]) + " ";
-        EXPECT_EQ(juntas, digitos) << barras;
-    }
+    auto [barras, digitos] = GetParam();
+    ASSERT_TRUE(barras_bien_formadas(barras)) << barras;
+    int cifras[MAX_GRUPOS];
+    std::string juntas;
+    int cuantas = cifras_de_barras(barras, cifras);
+    for (int k = 0; k < cuantas; k++)
+        juntas += std::to_string(cifras[k]) + " ";
+    EXPECT_EQ(juntas, digitos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Decodificador, CifrasImpresas, ::testing::ValuesIn(casos_cifras_impresas),
+                         [](const auto &caso) {
+                             return std::string("barras_") + caso.param.first;
+                         });

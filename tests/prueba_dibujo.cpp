@@ -1,6 +1,7 @@
 // One frame of the drawing, read back command by command through the recording stand-ins
 // of gl_grabado.cpp: every call, its arguments, their order and the primitive kinds.
 #include "codigo_barras.h"
+#include "geometria.h"
 #include "pantalla.h"
 
 #include <GL/gl.h>
@@ -20,25 +21,25 @@ extern std::vector<Llamada> llamadas_gl;
 namespace
 {
 
+// The frames of whole codes are built from the tables of geometria.h, which the drawing
+// reads too: they check what is drawn for each element, in which order and with which
+// arithmetic. The numbers themselves are held by the three-element frame, written out by
+// hand below, and by the window tests' pictures.
+
 // Glyph segments as {dx from, y from, dx to, y to}, in the order they are drawn.
 using Trazos = std::vector<std::vector<double>>;
-const Trazos GLIFO_CERO = {
-    {0.06, -2.3, 0.16, -2.3},
-    {0.16, -2.3, 0.16, -2.7},
-    {0.16, -2.7, 0.06, -2.7},
-    {0.06, -2.7, 0.06, -2.3},
-};
-const Trazos GLIFO_UNO = {
-    {0.13, -2.4, 0.3, -2.3},
-    {0.3, -2.3, 0.3, -2.7},
-};
-const Trazos GLIFO_DOS = {
-    {0.35, -2.3, 0.55, -2.3}, {0.55, -2.3, 0.55, -2.5}, {0.55, -2.5, 0.35, -2.5},
-    {0.35, -2.5, 0.35, -2.7}, {0.35, -2.7, 0.58, -2.7},
-};
-const Trazos *const GLIFO[] = {&GLIFO_CERO, &GLIFO_UNO, &GLIFO_DOS};
-const double ANCHO[] = {0.25, 0.5, 1.0};
-const double ANCHO_SEPARADOR = 0.25;
+
+template <int N> Trazos trazos_de(const double (&glifo)[N][COORDENADAS_TRAZO])
+{
+    Trazos trazos;
+    for (const auto &trazo : glifo)
+        trazos.push_back({trazo[0], trazo[1], trazo[2], trazo[3]});
+    return trazos;
+}
+
+// By element value.
+const Trazos GLIFO[] = {trazos_de(glifo_cero), trazos_de(glifo_uno), trazos_de(glifo_dos)};
+const double ANCHO[] = {ANCHO_CERO, ANCHO_UNO, ANCHO_DOS};
 
 const double LIMPIA = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
 
@@ -78,29 +79,29 @@ std::vector<Llamada> inicio_de_fotograma()
     return {{"glClear", {LIMPIA}},
             {"glMatrixMode", {GL_MODELVIEW}},
             {"glLoadIdentity", {}},
-            {"gluLookAt", {0, 0, 18, 0, 0, 0, 0, 1, 0}}};
+            {"gluLookAt", {0, 0, DISTANCIA_CAMARA, 0, 0, 0, 0, 1, 0}}};
 }
 
-// The frame that a code should give, built from the widths and glyphs above.
+// The frame that a code should give, built from the widths, colours and glyphs above.
 std::vector<Llamada> fotograma_esperado(const std::vector<int> &codigo)
 {
     std::vector<Llamada> esperadas = inicio_de_fotograma();
     auto rectangulo = [&](double pos, double ancho, double g) {
         esperadas.insert(esperadas.end(),
-                         {QUADS, gris(g), vertice(pos, -2), vertice(pos + ancho, -2),
-                          vertice(pos + ancho, 2), vertice(pos, 2), END});
+                         {QUADS, gris(g), vertice(pos, PIE_BARRA), vertice(pos + ancho, PIE_BARRA),
+                          vertice(pos + ancho, CABEZA_BARRA), vertice(pos, CABEZA_BARRA), END});
     };
-    double pos = -11;
+    double pos = INICIO_CODIGO;
     for (std::size_t k = 0; k < codigo.size(); k++) {
-        if (k % 5 == 0) {
-            rectangulo(pos, ANCHO_SEPARADOR, 1);
+        if (k % ELEMENTOS_POR_GRUPO == 0) {
+            rectangulo(pos, ANCHO_SEPARADOR, BLANCO);
             pos += ANCHO_SEPARADOR;
         }
         int valor = codigo[k];
-        rectangulo(pos, ANCHO[valor], k % 5 == 1 || k % 5 == 3 ? 1 : 0);
+        rectangulo(pos, ANCHO[valor], color_en_grupo[k % ELEMENTOS_POR_GRUPO]);
         esperadas.push_back(LINES);
-        esperadas.push_back(gris(0));
-        for (const auto &trazo : *GLIFO[valor]) {
+        esperadas.push_back(gris(NEGRO));
+        for (const auto &trazo : GLIFO[valor]) {
             esperadas.push_back(glifo(pos, trazo[0], trazo[1]));
             esperadas.push_back(glifo(pos, trazo[2], trazo[3]));
         }

@@ -24,21 +24,26 @@ TEST(TablaDePatrones, CadaDigitoTieneDosAnchosQueSumanSuValor)
     EXPECT_EQ(distintos.size(), static_cast<size_t>(NUM_DIGITOS));
 }
 
-TEST_F(Elementos, EscribeYImprimeCadaFila)
+// Each row of the table, 10 being the check digit that stands for 0.
+class FilaDeElementos : public CodigoPrueba, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(FilaDeElementos, EscribeYImprimeCadaFila)
 {
     const char *texto[] = {"00011", "11000", "10100", "01100", "10010", "01010",
                            "00110", "10001", "01001", "00101", "00011"};
-    for (int digito = 0; digito <= 10; digito++) {
-        SetUp();
-        int grupo = digito % MAX_GRUPOS + 3;
-        EXPECT_EQ(impreso([&] { convierte_y_escribe_barras(digito, grupo); }),
-                  std::string(texto[digito]) + " ")
-            << digito;
-        EXPECT_EQ(elementos(grupo * ELEMENTOS_POR_GRUPO, ELEMENTOS_POR_GRUPO), texto[digito]);
-        EXPECT_EQ(final[grupo * ELEMENTOS_POR_GRUPO - 1], SIN_ESCRIBIR) << "wrote before its group";
-        EXPECT_EQ(final[grupo * ELEMENTOS_POR_GRUPO + 5], SIN_ESCRIBIR) << "wrote after its group";
-    }
+    int digito = GetParam();
+    int grupo = digito % MAX_GRUPOS + 3;
+    EXPECT_EQ(impreso([&] { convierte_y_escribe_barras(digito, grupo); }),
+              std::string(texto[digito]) + " ");
+    EXPECT_EQ(elementos(grupo * ELEMENTOS_POR_GRUPO, ELEMENTOS_POR_GRUPO), texto[digito]);
+    EXPECT_EQ(final[grupo * ELEMENTOS_POR_GRUPO - 1], SIN_ESCRIBIR) << "wrote before its group";
+    EXPECT_EQ(final[grupo * ELEMENTOS_POR_GRUPO + 5], SIN_ESCRIBIR) << "wrote after its group";
 }
+
+INSTANTIATE_TEST_SUITE_P(Elementos, FilaDeElementos, ::testing::Range(0, NUM_DIGITOS + 1),
+                         [](const auto &fila) { return "digito_" + std::to_string(fila.param); });
 
 TEST_F(Elementos, UnValorQueNoEsDigitoNoEscribeNiImprime)
 {

@@ -24,9 +24,8 @@ from pexpect import fdpexpect
 from comun import (BINARIO, MENU, PIDE_CIFRAS, PIDE_OPCION, SALIDA_ESCAPE,
                    SALIDA_SIN_PANTALLA, SIN_PANTALLA, entorno, espera_lectura,
                    informe_sanitizer, salida_codificador, tiempo_de_cpu, tty)
-from prueba_consola import (CPU_EN_ESPERA, TERMINAL, TUBERIA, Paso, Resultado, en_terminal,
-                            en_tuberia)
-from prueba_ventana import Ejecucion
+from dialogo import CPU_EN_ESPERA, TERMINAL, TUBERIA, Paso, Resultado, en_terminal, en_tuberia
+from xventana import Ejecucion
 
 TIEMPO = 10
 ENTRADA = b"1\n12345\n"
@@ -203,14 +202,14 @@ def tuberia_leida_tarde():
 
 def con_ventana():
     """The ordinary run: the dialogue on a pipe, then the window, closed with Escape."""
-    ejecucion = Ejecucion(ENTRADA)
     faltas = []
-    try:
-        ejecucion.busca_ventana()
-        ejecucion.pulsa("Escape")
-        ejecucion.espera_fin(TIEMPO)
-    except AssertionError as fallo:
-        faltas.append(str(fallo))
+    with Ejecucion(ENTRADA) as ejecucion:
+        try:
+            ejecucion.busca_ventana()
+            ejecucion.pulsa("Escape")
+            ejecucion.espera_fin(TIEMPO)
+        except AssertionError as fallo:
+            faltas.append(str(fallo))
     salida, err = ejecucion.termina()
     return Resultado(ejecucion.proceso.returncode, salida, err, faltas)
 

@@ -1,5 +1,5 @@
 """Random dialogues through a pipe, with no display: thousands of replies, right and wrong,
-each checked against a small model of the console dialogue written here.
+each checked against the model of the console dialogue that the fuzzing target uses too.
 
 Every dialogue must end within a second with status 1 (an accepted conversion reaches the
 window, which cannot open without a display) or 255 (a refused bar string or the end of
@@ -14,7 +14,6 @@ import argparse
 import concurrent.futures
 import os
 import random
-import re
 import subprocess
 import sys
 import time
@@ -33,112 +32,39 @@ ENTORNO = comun.entorno(
     ASAN_OPTIONS=comun.ENTORNO_SANITIZERS["ASAN_OPTIONS"] + ":detect_leaks=0")
 
 # ---------------------------------------------------------------------------------------
-# The model: what a dialogue prints and how it ends, from the typed bytes alone.
+# The model: what a dialogue prints and how it ends, from the typed bytes alone. It is the
+# fuzzing target's model too, run as the program modelo_dialogo (tests/modelo/modelo.cpp
+# describes what it reads and writes).
 # ---------------------------------------------------------------------------------------
 
-BLANCOS = b" \t\n\r\x0b\x0c"
-INT_MIN, INT_MAX = -2**31, 2**31 - 1
-LARGO_MAXIMO_PALABRA = 399  # what the program's word buffer holds
-MAX_CIFRAS = 17
-BARRAS_BIEN_FORMADAS = re.compile(rb"20000(?:[01]{5}){0,18}20000")
-DIGITO_DE_GRUPO = {g.encode(): d for d, g in enumerate(comun.PATRONES)}
-
-FIN = object()    # the input ended before a reply could be read
-MALA = object()   # a reply that cannot be taken
+MODELO = os.environ.get("CODIGO_BARRAS_MODELO") or os.path.join(
+    comun.RAIZ, "build", "tests", "modelo", "modelo_dialogo")
+ESTADO_SEGUN_EL_MODELO = {b"ventana": comun.SALIDA_SIN_PANTALLA, b"salida": comun.SALIDA_RECHAZO}
 
 
-class Entrada:
-    """The typed bytes as the program reads them from a pipe: a read takes only what it
-    needs, and before the next one the rest of the line it stopped in is dropped."""
+def modelo(entradas):
+    """For each dialogue typed as in entradas: (exit status, stdout, how it ended)."""
+    datos = b"".join(b"%d\n" % len(entrada) + entrada for entrada in entradas)
+    salida = subprocess.run([MODELO], input=datos, capture_output=True, check=True,
+                            timeout=300).stdout
+    resultados = []
+    pos = 0
 
-    def __init__(self, datos):
-        self.datos = datos
-        self.pos = 0
-        self.leido = False
+    def linea():
+        nonlocal pos
+        fin = salida.index(b"\n", pos)
+        texto, pos = salida[pos:fin], fin + 1
+        return texto
 
-    def _mira(self):
-        return self.datos[self.pos] if self.pos < len(self.datos) else None
-
-    def _salta_blancos(self):
-        while self._mira() is not None and self._mira() in BLANCOS:
-            self.pos += 1
-
-    def descarta(self):
-        if self.leido and self.pos < len(self.datos):
-            salto = self.datos.find(b"\n", self.pos)
-            self.pos = len(self.datos) if salto < 0 else salto + 1
-        self.leido = False
-
-    def entero(self):
-        """A decimal int as "%d" reads it; a value outside int is a wrong reply."""
-        self.leido = True
-        self._salta_blancos()
-        signo = 1
-        if self._mira() is not None and self._mira() in b"+-":
-            signo = -1 if self._mira() == ord("-") else 1
-            self.pos += 1
-        if self._mira() is None:
-            return FIN
-        inicio = self.pos
-        while self._mira() is not None and ord("0") <= self._mira() <= ord("9"):
-            self.pos += 1
-        if self.pos == inicio:
-            return MALA
-        valor = signo * int(self.datos[inicio:self.pos])
-        return valor if INT_MIN <= valor <= INT_MAX else MALA
-
-    def palabra(self):
-        """A word as "%s" reads it, taken whole however long; one that the program's
-        buffer cannot hold, or that holds a NUL byte, is a wrong reply."""
-        self.leido = True
-        self._salta_blancos()
-        if self._mira() is None:
-            return FIN
-        inicio = self.pos
-        while self._mira() is not None and self._mira() not in BLANCOS:
-            self.pos += 1
-        palabra = self.datos[inicio:self.pos]
-        if len(palabra) > LARGO_MAXIMO_PALABRA or b"\0" in palabra:
-            return MALA
-        return palabra
-
-
-def modelo(datos):
-    """(exit status, stdout, how it ended) for a dialogue typed as datos."""
-    entrada = Entrada(datos)
-    salida = [comun.MENU]
-    while True:
-        salida.append(comun.PIDE_OPCION)
-        entrada.descarta()
-        opcion = entrada.entero()
-        if opcion is FIN:
-            return 255, b"".join(salida) + comun.FIN_DE_ENTRADA, "fin en la opcion"
-        if opcion in (1, 2):
-            break
-    if opcion == 1:
-        while True:
-            salida.append(comun.PIDE_CIFRAS)
-            entrada.descarta()
-            cifras = entrada.palabra()
-            if cifras is FIN:
-                return 255, b"".join(salida) + comun.FIN_DE_ENTRADA, "fin en las cifras"
-            if cifras is not MALA and re.fullmatch(rb"[0-9]{1,%d}" % MAX_CIFRAS, cifras):
-                break
-        salida.append(comun.salida_codificador(cifras.decode()))
-        return 1, b"".join(salida), "cifras aceptadas"
-    salida.append(comun.PIDE_BARRAS)
-    entrada.descarta()
-    barras = entrada.palabra()
-    if barras is FIN:
-        return 255, b"".join(salida) + comun.FIN_DE_ENTRADA, "fin en las barras"
-    if barras is MALA or not BARRAS_BIEN_FORMADAS.fullmatch(barras):
-        return 255, b"".join(salida) + comun.RECHAZO, "barras rechazadas"
-    salida.append(comun.CABECERA_CIFRAS)
-    for k in range(5, len(barras) - 5, 5):
-        digito = DIGITO_DE_GRUPO.get(barras[k:k + 5])
-        if digito is not None:
-            salida.append(b"%d " % digito)
-    return 1, b"".join(salida), "barras aceptadas"
+    for _ in entradas:
+        final, como = linea().split(b" ", 1)
+        largo = int(linea())
+        resultados.append((ESTADO_SEGUN_EL_MODELO[final], salida[pos:pos + largo], como.decode()))
+        pos += largo
+    if pos != len(salida):
+        raise RuntimeError("%s wrote %d bytes more than its dialogues"
+                           % (MODELO, len(salida) - pos))
+    return resultados
 
 
 # ---------------------------------------------------------------------------------------
@@ -309,10 +235,10 @@ def ejecuta(entrada):
     return proceso.returncode, proceso.stdout, proceso.stderr, time.monotonic() - inicio
 
 
-def fallo(entrada, resultado):
-    """What is wrong with one run, or None."""
+def fallo(prediccion, resultado):
+    """What is wrong with one run, given the model's prediction, or None."""
     estado, salida, errores, _ = resultado
-    esperado, esperada, _ = modelo(entrada)
+    esperado, esperada, _ = prediccion
     informe = comun.informe_sanitizer(errores)
     if informe:
         return "sanitizer report:\n" + informe
@@ -336,11 +262,11 @@ def fallo(entrada, resultado):
 
 def informa(numero, semilla, entrada, problema):
     muestra = entrada if len(entrada) <= 600 else entrada[:600] + b"...(%d bytes)" % len(entrada)
-    return ("dialogue %d (seed %d) failed: %s\n  input: %r\n  replay: CODIGO_BARRAS=%s %s %s "
-            "--semilla %d --caso %d\n" % (numero, semilla, problema, muestra,
-                                          os.path.abspath(comun.BINARIO),
-                                          sys.executable, os.path.abspath(__file__),
-                                          semilla, numero))
+    return ("dialogue %d (seed %d) failed: %s\n  input: %r\n  replay: CODIGO_BARRAS=%s "
+            "CODIGO_BARRAS_MODELO=%s %s %s --semilla %d --caso %d\n"
+            % (numero, semilla, problema, muestra, os.path.abspath(comun.BINARIO),
+               os.path.abspath(MODELO), sys.executable, os.path.abspath(__file__), semilla,
+               numero))
 
 
 def main():
@@ -353,12 +279,13 @@ def main():
     if args.caso is not None:
         entrada = casos[args.caso]
         resultado = ejecuta(entrada)
+        prediccion = modelo([entrada])[0]
         print("input:", repr(entrada))
-        print("model:", modelo(entrada)[0], modelo(entrada)[2])
+        print("model:", prediccion[0], prediccion[2])
         print("status:", resultado[0], "in %.3f s" % resultado[3])
         print("stdout:", repr(resultado[1]))
         print("stderr:", resultado[2].decode("latin-1"))
-        problema = fallo(entrada, resultado)
+        problema = fallo(prediccion, resultado)
         print(problema or "ok")
         return 1 if problema else 0
 
@@ -374,9 +301,11 @@ def main():
 
     fallos = []
     finales = {}
-    for numero, (entrada, resultado) in enumerate(zip(casos, resultados)):
-        finales[modelo(entrada)[2]] = finales.get(modelo(entrada)[2], 0) + 1
-        problema = fallo(entrada, resultado)
+    predicciones = modelo(casos)
+    for numero, (entrada, prediccion, resultado) in enumerate(zip(casos, predicciones,
+                                                                  resultados)):
+        finales[prediccion[2]] = finales.get(prediccion[2], 0) + 1
+        problema = fallo(prediccion, resultado)
         if problema:
             fallos.append(informa(numero, args.semilla, entrada, problema))
 

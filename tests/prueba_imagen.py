@@ -7,55 +7,35 @@ picture whose left part is the window.
 
 Only one window is open at a time: every run ends before the next one starts."""
 
-import math
 import os
-import re
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import captura  # noqa: E402
 import comun  # noqa: E402
+import xventana  # noqa: E402
+from escena import Proyeccion, elementos_de, escena  # noqa: E402
+from geometria import ANCHO_SEPARADOR, INICIO_CODIGO, TAM_VENTANA  # noqa: E402
 
-TITULO = "Codigo de barras"
-TAM_VENTANA = (800, 500)
 COMPARE = "/usr/bin/compare"  # by full path, as captura's convert
 MINIMO_IGUALES = 0.999  # of the pixels, between the window and a picture
-ESPERA_VENTANA = 30
-ESPERA_SALIDA = 5
 
-# Where the code starts and the scale, as the window's projection gives them: x = 0 at the
-# centre, half the height over the camera's half field of view at its distance.
-INICIO_CODIGO = -11.0
-ESCALA = TAM_VENTANA[1] / 2 / (18.0 * math.tan(math.radians(60.0 / 2)))
-COLUMNA_INICIO = TAM_VENTANA[0] / 2 + INICIO_CODIGO * ESCALA
-ANCHO_ELEMENTO = {"0": 0.25, "1": 0.5, "2": 1.0}
-ANCHO_SEPARADOR = 0.25
-
-ENTORNO = comun.entorno(con_pantalla=True, ASAN_OPTIONS=comun.ENTORNO_SANITIZERS[
-    "ASAN_OPTIONS"] + ":detect_leaks=0")  # Mesa leaves blocks that LeakSanitizer reports
+# Where the code starts and the scale, as the window's projection at its opening size gives
+# them.
+PROYECCION = Proyeccion()
+ESCALA = PROYECCION.escala
+COLUMNA_INICIO = PROYECCION.columna(INICIO_CODIGO)
 
 
 def ancho_esperado(barras):
     """The window's width, or for a code that runs past its edge, the code's end plus as
     much white as there is before its start."""
-    unidades = sum(ANCHO_ELEMENTO[e] for e in barras) + ANCHO_SEPARADOR * (len(barras) // 5)
-    fin = COLUMNA_INICIO + unidades * ESCALA
+    fin = PROYECCION.columna(escena(elementos_de([barras]))[-1].x1)
     return TAM_VENTANA[0] if fin <= TAM_VENTANA[0] else round(fin + COLUMNA_INICIO)
-
-
-def xdotool(*argumentos):
-    return subprocess.run(["xdotool", *map(str, argumentos)], capture_output=True, text=True,
-                          env=ENTORNO, timeout=10)
-
-
-def ventanas():
-    return [int(v) for v in
-            xdotool("search", "--onlyvisible", "--name", "^%s$" % TITULO).stdout.split()]
 
 
 def ejecuta(orden, *argumentos):
@@ -91,36 +71,22 @@ class PruebaImagen(unittest.TestCase):
     def ruta(self, nombre):
         return os.path.join(self.dir, nombre)
 
-    def ventana_y_ficheros(self, argumentos, env=ENTORNO):
+    def ventana_y_ficheros(self, argumentos, env=None):
         """Runs the program with the arguments, all three pictures and --ventana; returns
         the settled screenshot of its window, saved as ventana.png, and its text, once
         Escape has ended it with status 0."""
-        proceso = subprocess.Popen(
-            [comun.BINARIO, *argumentos, "--png", self.ruta("imagen.png"), "--svg",
-             self.ruta("imagen.svg"), "--pdf", self.ruta("imagen.pdf"), "--ventana"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            env=env)
-        try:
-            limite = time.monotonic() + ESPERA_VENTANA
-            while not ventanas():
-                if proceso.poll() is not None or time.monotonic() > limite:
-                    self.fail("no window: status %s, %r" % (proceso.poll(),
-                                                            proceso.stderr.read()))
-                time.sleep(0.05)
-            ventana, = ventanas()
-            imagen = captura.captura_estable(ventana, env=ENTORNO, condicion=lambda i: (
-                (i.ancho, i.alto) == TAM_VENTANA and 1 in i.mapa_negro()
-                and 0 in i.mapa_negro()), tiempo=15)
-            xdotool("windowfocus", "--sync", ventana, "key", "Escape")
-            salida, errores = proceso.communicate(timeout=ESPERA_SALIDA)
-        finally:
-            if proceso.poll() is None:
-                proceso.kill()
-                proceso.communicate()
-        self.assertEqual(proceso.returncode, comun.SALIDA_ESCAPE, errores)
+        ficheros = ["--png", self.ruta("imagen.png"), "--svg", self.ruta("imagen.svg"),
+                    "--pdf", self.ruta("imagen.pdf")]
+        with xventana.Ejecucion(b"", env=env, args=[*argumentos, *ficheros, "--ventana"]) as run:
+            run.busca_ventana()
+            imagen = captura.captura_estable(run.ventana,
+                                             condicion=xventana.es_dibujo_de(TAM_VENTANA),
+                                             tiempo=15)
+            run.pulsa("Escape")
+            estado = run.espera_fin()
+            salida, errores = run.termina()
+        self.assertEqual(estado, comun.SALIDA_ESCAPE, errores)
         self.assertIsNone(comun.informe_sanitizer(errores))
-        while ventana in ventanas():
-            time.sleep(0.05)
         imagen.guarda_png(self.ruta("ventana.png"))
         return imagen, salida
 
@@ -180,7 +146,7 @@ class PruebaImagen(unittest.TestCase):
     def test_opciones_del_toolkit_van_a_la_ventana(self):
         """With no DISPLAY the window opens on the server that -display names, given
         before, between or after the program's own options."""
-        sin_display = dict(ENTORNO)
+        sin_display = xventana.entorno_ventana()
         pantalla = sin_display.pop("DISPLAY")
         for argumentos in (["-display", pantalla, "--cifras", "7"],
                            ["--cifras", "7", "-sync", "-display", pantalla]):

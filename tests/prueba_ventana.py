@@ -5,468 +5,36 @@ are typed into it with xdotool and the close message is sent as a desktop sends 
 
 Only one window is open at a time: every run ends before the next one starts."""
 
-import ctypes
 import io
 import math
 import os
 import re
 import signal
-import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pexpect
 
-import pexpect  # noqa: E402
+import captura
+import comun
+from dialogo import terminal
+from escena import Proyeccion, diferencias, elementos_de, escena
+from geometria import (ALTO_GLIFO, CABEZA_BARRA, INICIO_CODIGO, PIE_BARRA, POSICION_VENTANA,
+                       TAM_GUARDADO, TAM_VENTANA, TITULO)
+from xventana import (ENTRADA_12345, ESPERA_SALIDA, Ejecucion, Xlib, abre_12345, busca_ventana,
+                      entorno_ventana, es_dibujo_de, espera_que_desaparezca, medida_ventana,
+                      pulsa, xdotool)
 
-import comun  # noqa: E402
-import captura  # noqa: E402
-
-TITULO = "Codigo de barras"
-TAM_VENTANA = (800, 500)
-POSICION_VENTANA = (100, 100)
-TAM_GUARDADO = (550, 500)  # the size that O and P apply again
-
-# The scene, in world units on the plane z = 0.
-INICIO_CODIGO = -11.0
-ANCHO_ELEMENTO = {0: 0.25, 1: 0.5, 2: 1.0}
-ANCHO_SEPARADOR = 0.25
-PIE_BARRA, CABEZA_BARRA = -2.0, 2.0
-NEGRO_EN_GRUPO = (True, False, True, False, True)
-GLIFOS = {
-    0: (((0.06, -2.3), (0.16, -2.3)), ((0.16, -2.3), (0.16, -2.7)),
-        ((0.16, -2.7), (0.06, -2.7)), ((0.06, -2.7), (0.06, -2.3))),
-    1: (((0.13, -2.4), (0.3, -2.3)), ((0.3, -2.3), (0.3, -2.7))),
-    2: (((0.35, -2.3), (0.55, -2.3)), ((0.55, -2.3), (0.55, -2.5)),
-        ((0.55, -2.5), (0.35, -2.5)), ((0.35, -2.5), (0.35, -2.7)),
-        ((0.35, -2.7), (0.58, -2.7))),
-}
-ALTO_GLIFO = (-2.3, -2.7)
-
-# The camera and the perspective.
-DISTANCIA_CAMARA = 18.0
-CAMPO_DE_VISION = 60.0
-
-# Mesa's software renderer leaves a few blocks unreachable when the process ends, which
-# LeakSanitizer reports as leaks inside the driver; runs with a window leave leak checking
-# out, but for test_fugas_al_salir, which looks at that report.
-ASAN_SIN_FUGAS = comun.ENTORNO_SANITIZERS["ASAN_OPTIONS"] + ":detect_leaks=0"
-
-
-def entorno_ventana(**extra):
-    extra.setdefault("ASAN_OPTIONS", ASAN_SIN_FUGAS)
-    return comun.entorno(con_pantalla=True, **extra)
-
-
-ESPERA_VENTANA = 30
-ESPERA_SALIDA = 3  # Escape and the close message end the program at once
 OBSERVA_SIN_CAMBIOS = 0.6
 PAUSA_TRAS_PARAR = 0.3  # seconds for the last frame of a stopped program to reach the server
 
-
-def elementos_de(grupos):
-    return [int(c) for c in "".join(grupos)]
-
-
 CODIGO_12345 = comun.codigo_de("12345")
 BARRAS_12345 = "".join(CODIGO_12345)
-ENTRADA_12345 = b"1\n12345\n"
 
-RAIZ = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 # The window with the code of 12345 as the README shows it, and what makes it again.
 IMAGEN_DOCUMENTADA = "docs/ventana_12345.png"
 REHACE_IMAGEN = "bash docs/haz_ventana.sh"
-
-
-class Pieza:
-    """A separator or an element as the program draws it, in world units."""
-
-    def __init__(self, indice, valor, x0, x1, negra, trazos):
-        self.indice, self.valor, self.x0, self.x1 = indice, valor, x0, x1
-        self.negra, self.trazos = negra, trazos
-
-    def __repr__(self):
-        if self.indice is None:
-            return "separator at x = %g" % self.x0
-        return "element %d (value %d) at x = %g" % (self.indice, self.valor, self.x0)
-
-
-def escena(elementos):
-    """The separators and elements of a code, from left to right."""
-    piezas = []
-    pos = INICIO_CODIGO
-    for k, valor in enumerate(elementos):
-        if k % 5 == 0:
-            piezas.append(Pieza(None, None, pos, pos + ANCHO_SEPARADOR, False, ()))
-            pos += ANCHO_SEPARADOR
-        trazos = tuple(((pos + dx0, y0), (pos + dx1, y1))
-                       for (dx0, y0), (dx1, y1) in GLIFOS[valor])
-        ancho = ANCHO_ELEMENTO[valor]
-        piezas.append(Pieza(k, valor, pos, pos + ancho, NEGRO_EN_GRUPO[k % 5], trazos))
-        pos += ancho
-    return piezas
-
-
-class Proyeccion:
-    """Where a point of the plane z = 0 falls in the window, for a viewport of vista pixels
-    at the lower left corner of a window of ventana pixels; columns and rows count from the
-    window's top left corner, pixel k covering k to k + 1."""
-
-    def __init__(self, ventana=TAM_VENTANA, vista=None):
-        self.ancho, self.alto = ventana
-        self.vista_ancho, self.vista_alto = vista or ventana
-        semialto = DISTANCIA_CAMARA * math.tan(math.radians(CAMPO_DE_VISION / 2))
-        self.escala = self.vista_alto / 2 / semialto  # pixels per unit, both ways
-
-    def columna(self, x):
-        return self.vista_ancho / 2 + x * self.escala
-
-    def fila(self, y):
-        return self.alto - (self.vista_alto / 2 + y * self.escala)
-
-    def visible(self):
-        """The pixels that the viewport covers: columns c0 to c1, rows f0 to f1, ends out."""
-        return 0, min(self.vista_ancho, self.ancho), max(0, self.alto - self.vista_alto), self.alto
-
-    @staticmethod
-    def primera_cubierta(x):
-        """The first pixel whose centre lies at or right of x."""
-        return math.ceil(x - 0.5)
-
-
-def diferencias(imagen, piezas, proyeccion, maximo=12):
-    """Where the picture and the scene disagree by more than a pixel.
-
-    Every pixel one or more pixels inside a black rectangle must be black, every glyph
-    segment must have a black pixel within one pixel of each of its points, and a black
-    pixel may lie at most one pixel from a black rectangle or a glyph segment, never
-    outside the viewport."""
-    ancho, alto = imagen.ancho, imagen.alto
-    if (ancho, alto) != (proyeccion.ancho, proyeccion.alto):
-        return ["the picture is %dx%d, not %dx%d"
-                % (ancho, alto, proyeccion.ancho, proyeccion.alto)]
-    c0v, c1v, f0v, f1v = proyeccion.visible()
-    negro = imagen.mapa_negro()
-    permitido = bytearray(ancho * alto)
-    fallos = []
-
-    def permite(c0, c1, f0, f1):
-        c0, c1, f0, f1 = max(c0, c0v), min(c1, c1v), max(f0, f0v), min(f1, f1v)
-        if c0 < c1:
-            for f in range(f0, f1):
-                permitido[f * ancho + c0:f * ancho + c1] = b"\1" * (c1 - c0)
-
-    colores = imagen.colores() - {captura.NEGRO, captura.BLANCO}
-    if colores:
-        fallos.append("colours other than black and white: %s" % sorted(colores)[:5])
-    for pieza in piezas:
-        if pieza.negra:
-            x0, x1 = proyeccion.columna(pieza.x0), proyeccion.columna(pieza.x1)
-            y0, y1 = proyeccion.fila(CABEZA_BARRA), proyeccion.fila(PIE_BARRA)
-            permite(math.ceil(x0 - 1.5), math.floor(x1 + 0.5) + 1,
-                    math.ceil(y0 - 1.5), math.floor(y1 + 0.5) + 1)
-            blancos = [(c, f) for f in range(max(math.ceil(y0 + 0.5), f0v),
-                                             min(math.floor(y1 - 1.5) + 1, f1v))
-                       for c in range(max(math.ceil(x0 + 0.5), c0v),
-                                      min(math.floor(x1 - 1.5) + 1, c1v))
-                       if not negro[f * ancho + c]]
-            if blancos:
-                fallos.append("%r: %d pixels inside its bar are not black, such as %s"
-                              % (pieza, len(blancos), blancos[:3]))
-        for (xa, ya), (xb, yb) in pieza.trazos:
-            ca, fa = proyeccion.columna(xa), proyeccion.fila(ya)
-            cb, fb = proyeccion.columna(xb), proyeccion.fila(yb)
-            pasos = max(2, math.ceil(4 * max(abs(cb - ca), abs(fb - fa))))
-            for k in range(pasos + 1):
-                c = ca + (cb - ca) * k / pasos
-                f = fa + (fb - fa) * k / pasos
-                permite(math.ceil(c - 2), math.floor(c + 1) + 1,
-                        math.ceil(f - 2), math.floor(f + 1) + 1)
-                cp, fp = math.floor(c), math.floor(f)
-                if not (c0v <= cp < c1v and f0v <= fp < f1v):
-                    continue
-                cerca = [negro[g * ancho + d]
-                         for g in range(max(fp - 1, 0), min(fp + 2, alto))
-                         for d in range(max(cp - 1, 0), min(cp + 2, ancho))]
-                if not any(cerca):
-                    fallos.append("%r: no black pixel of its glyph near (%.1f, %.1f)"
-                                  % (pieza, c, f))
-                    break
-    sobrantes = [k for k in range(ancho * alto) if negro[k] and not permitido[k]]
-    if sobrantes:
-        fallos.append("%d black pixels where nothing black is drawn, such as %s"
-                      % (len(sobrantes), [(k % ancho, k // ancho) for k in sobrantes[:6]]))
-    return fallos[:maximo]
-
-
-# A connection of the tests' own to the X server, for what xdotool cannot do.
-
-class XClientMessageEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-
-class XCreateWindowEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                ("parent", ctypes.c_ulong), ("window", ctypes.c_ulong)]
-
-
-class XEvent(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("xclient", XClientMessageEvent),
-                ("xcreatewindow", XCreateWindowEvent), ("relleno", ctypes.c_long * 24)]
-
-
-class XErrorEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("display", ctypes.c_void_p),
-                ("resourceid", ctypes.c_ulong), ("serial", ctypes.c_ulong),
-                ("error_code", ctypes.c_ubyte), ("request_code", ctypes.c_ubyte),
-                ("minor_code", ctypes.c_ubyte)]
-
-
-CLIENT_MESSAGE = 33
-CREATE_NOTIFY = 16
-SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
-MANEJADOR_ERRORES = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p,
-                                     ctypes.POINTER(XErrorEvent))
-
-
-class Xlib:
-    def __init__(self):
-        v, u, i, p = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.POINTER
-        x = ctypes.CDLL("libX11.so.6")
-        firmas = {
-            "XOpenDisplay": (v, [ctypes.c_char_p]),
-            "XCloseDisplay": (i, [v]),
-            "XInternAtom": (u, [v, ctypes.c_char_p, i]),
-            "XDefaultRootWindow": (u, [v]),
-            "XSendEvent": (i, [v, u, i, ctypes.c_long, p(XEvent)]),
-            "XSelectInput": (i, [v, u, ctypes.c_long]),
-            "XSync": (i, [v, i]),
-            "XPending": (i, [v]),
-            "XNextEvent": (i, [v, p(XEvent)]),
-            "XGetWMProtocols": (i, [v, u, p(p(u)), p(i)]),
-            "XFree": (i, [v]),
-            "XCreateGC": (v, [v, u, u, v]),
-            "XSetForeground": (i, [v, v, u]),
-            "XFillRectangle": (i, [v, u, v, i, i, ctypes.c_uint, ctypes.c_uint]),
-            "XFreeGC": (i, [v, v]),
-            "XSetErrorHandler": (v, [MANEJADOR_ERRORES]),
-        }
-        for nombre, (resultado, argumentos) in firmas.items():
-            funcion = getattr(x, nombre)
-            funcion.restype, funcion.argtypes = resultado, argumentos
-        self.x = x
-        self.errores = []
-
-        def anota(_, error):
-            self.errores.append((error.contents.error_code, error.contents.request_code))
-            return 0
-
-        # An X error must not end the test process, as the default handler would.
-        self.manejador = MANEJADOR_ERRORES(anota)
-        x.XSetErrorHandler(self.manejador)
-        self.pantalla = x.XOpenDisplay(None)
-        if not self.pantalla:
-            raise RuntimeError("cannot open the display %r" % os.environ.get("DISPLAY"))
-
-    def cierra(self):
-        self.x.XCloseDisplay(self.pantalla)
-
-    def atomo(self, nombre):
-        return self.x.XInternAtom(self.pantalla, nombre.encode(), 0)
-
-    def protocolos(self, ventana):
-        """The atoms in the window's WM_PROTOCOLS."""
-        lista = ctypes.POINTER(ctypes.c_ulong)()
-        cuantos = ctypes.c_int()
-        if not self.x.XGetWMProtocols(self.pantalla, ventana, ctypes.byref(lista),
-                                      ctypes.byref(cuantos)):
-            return []
-        atomos = [lista[k] for k in range(cuantos.value)]
-        self.x.XFree(lista)
-        return atomos
-
-    def pide_cierre(self, ventana):
-        """The message with which a desktop asks a window to close."""
-        evento = XEvent()
-        evento.xclient.type = CLIENT_MESSAGE
-        evento.xclient.window = ventana
-        evento.xclient.message_type = self.atomo("WM_PROTOCOLS")
-        evento.xclient.format = 32
-        evento.xclient.data[0] = self.atomo("WM_DELETE_WINDOW")
-        evento.xclient.data[1] = 0  # CurrentTime
-        self.x.XSendEvent(self.pantalla, ventana, 0, 0, ctypes.byref(evento))
-        self.x.XSync(self.pantalla, 0)
-
-    def pinta(self, ventana, x, y, ancho, alto, pixel):
-        """Fills a rectangle of the window straight on the server, behind the program's back."""
-        gc = self.x.XCreateGC(self.pantalla, ventana, 0, None)
-        self.x.XSetForeground(self.pantalla, gc, pixel)
-        self.x.XFillRectangle(self.pantalla, ventana, gc, x, y, ancho, alto)
-        self.x.XFreeGC(self.pantalla, gc)
-        self.x.XSync(self.pantalla, 0)
-
-    def vigila_ventanas_nuevas(self):
-        self.x.XSelectInput(self.pantalla, self.x.XDefaultRootWindow(self.pantalla),
-                            SUBSTRUCTURE_NOTIFY_MASK)
-        self.x.XSync(self.pantalla, 0)
-
-    def ventanas_nuevas(self):
-        """The top-level windows created since vigila_ventanas_nuevas."""
-        self.x.XSync(self.pantalla, 0)
-        nuevas = []
-        evento = XEvent()
-        while self.x.XPending(self.pantalla):
-            self.x.XNextEvent(self.pantalla, ctypes.byref(evento))
-            if evento.type == CREATE_NOTIFY:
-                nuevas.append(evento.xcreatewindow.window)
-        return nuevas
-
-
-def xdotool(*argumentos, tiempo=10):
-    proceso = subprocess.run(["xdotool", *map(str, argumentos)], capture_output=True,
-                             text=True, timeout=tiempo)
-    return proceso.returncode, proceso.stdout
-
-
-def geometria(ventana):
-    """Title, position and size of a window as xwininfo reports them."""
-    salida = subprocess.run(["xwininfo", "-id", str(ventana)], capture_output=True,
-                            text=True, timeout=10).stdout
-    campos = {}
-    for clave, patron in (("x", r"Absolute upper-left X:\s+(-?\d+)"),
-                          ("y", r"Absolute upper-left Y:\s+(-?\d+)"),
-                          ("ancho", r"Width:\s+(\d+)"), ("alto", r"Height:\s+(\d+)")):
-        encontrado = re.search(patron, salida)
-        campos[clave] = int(encontrado.group(1)) if encontrado else None
-    titulo = re.search(r'Window id: \S+ "(.*)"', salida)
-    campos["titulo"] = titulo.group(1) if titulo else None
-    campos["visible"] = "IsViewable" in salida
-    return campos
-
-
-def busca_ventana(motivo_fin, tiempo=ESPERA_VENTANA):
-    """The id of the program's window, once it is shown; motivo_fin() tells why the
-    program has ended, or None while it runs."""
-    limite = time.monotonic() + tiempo
-    while time.monotonic() < limite:
-        _, salida = xdotool("search", "--onlyvisible", "--name", "^%s$" % TITULO)
-        ventanas = [int(v) for v in salida.split()]
-        if len(ventanas) > 1:
-            raise AssertionError("%d windows titled %r: %s" % (len(ventanas), TITULO, ventanas))
-        if ventanas:
-            return ventanas[0]
-        motivo = motivo_fin()
-        if motivo is not None:
-            raise AssertionError("the program ended before its window appeared: " + motivo)
-        time.sleep(0.05)
-    raise AssertionError("no window titled %r within %s s" % (TITULO, tiempo))
-
-
-def espera_que_desaparezca(ventana, tiempo=10):
-    """Waits until the X server has taken away the window of a program that has ended,
-    so that the next run's window is the only one."""
-    limite = time.monotonic() + tiempo
-    while time.monotonic() < limite:
-        _, salida = xdotool("search", "--onlyvisible", "--name", "^%s$" % TITULO)
-        if str(ventana) not in salida.split():
-            return
-        time.sleep(0.05)
-    raise AssertionError("the window %s is still shown %s s after its program ended"
-                         % (ventana, tiempo))
-
-
-def pulsa(ventana, *teclas):
-    """Types keys into the window, which has no desktop to give it the focus."""
-    estado, _ = xdotool("windowfocus", "--sync", ventana, "key", "--delay", "20", *teclas)
-    if estado != 0:
-        raise AssertionError("xdotool could not type %s" % (teclas,))
-
-
-class Ejecucion:
-    """One run of the program whose console input is given on a pipe at once; its
-    output goes to files, so that nothing it writes can hold it up."""
-
-    def __init__(self, entrada, env=None, args=()):
-        self.salida = tempfile.TemporaryFile()
-        self.errores = tempfile.TemporaryFile()
-        self.proceso = subprocess.Popen(
-            [comun.BINARIO, *args], stdin=subprocess.PIPE, stdout=self.salida, stderr=self.errores,
-            env=env if env is not None else entorno_ventana())
-        self.proceso.stdin.write(entrada)
-        self.proceso.stdin.close()
-        self.ventana = None
-
-    def motivo_fin(self):
-        if self.proceso.poll() is None:
-            return None
-        return "status %d, error stream %r" % (self.proceso.returncode, self.textos()[1])
-
-    def busca_ventana(self):
-        self.ventana = busca_ventana(self.motivo_fin)
-        return self.ventana
-
-    def pulsa(self, *teclas):
-        pulsa(self.ventana, *teclas)
-
-    def espera_fin(self, tiempo=ESPERA_SALIDA):
-        """The exit status, which must come within tiempo seconds."""
-        try:
-            estado = self.proceso.wait(timeout=tiempo)
-        except subprocess.TimeoutExpired:
-            raise AssertionError("the program still runs %s s later" % tiempo) from None
-        if self.ventana is not None:
-            espera_que_desaparezca(self.ventana)
-        return estado
-
-    def textos(self):
-        self.salida.seek(0)
-        self.errores.seek(0)
-        return self.salida.read(), self.errores.read()
-
-    def mata(self):
-        """Kills the run if it still goes on, and waits until its window has gone."""
-        if self.proceso.poll() is None:
-            self.proceso.kill()
-            self.proceso.wait()
-        if self.ventana is not None:
-            espera_que_desaparezca(self.ventana)
-
-    def termina(self):
-        """Kills the run if it still goes on, and returns its output streams."""
-        self.mata()
-        textos = self.textos()
-        self.salida.close()
-        self.errores.close()
-        return textos
-
-
-def es_dibujo_de(tam):
-    """The condition of a screenshot of the given size showing something drawn: black
-    bars on the white background (a window not yet drawn is all black)."""
-    def condicion(imagen):
-        negro = imagen.mapa_negro()
-        return (imagen.ancho, imagen.alto) == tam and 1 in negro and 0 in negro
-    return condicion
-
-
-def abre_12345():
-    """A run of option 1 with the digits 12345, and the settled picture of its window at
-    the opening size; the run goes on."""
-    ejecucion = Ejecucion(ENTRADA_12345)
-    try:
-        ejecucion.busca_ventana()
-        imagen = captura.captura_estable(ejecucion.ventana, condicion=es_dibujo_de(TAM_VENTANA),
-                                         tiempo=15)
-    except BaseException:
-        ejecucion.termina()
-        raise
-    return ejecucion, imagen
 
 
 class PruebaConPantalla(unittest.TestCase):
@@ -575,7 +143,7 @@ class PruebaVentanaDe12345(PruebaConPantalla):
             raise AssertionError("output %r and error stream %r" % (salida, errores))
 
     def test_ventana_con_su_titulo_tamano_y_posicion(self):
-        medida = geometria(self.ejecucion.ventana)
+        medida = medida_ventana(self.ejecucion.ventana)
         self.assertEqual(medida, {"titulo": TITULO, "x": POSICION_VENTANA[0],
                                   "y": POSICION_VENTANA[1], "ancho": TAM_VENTANA[0],
                                   "alto": TAM_VENTANA[1], "visible": True})
@@ -586,7 +154,7 @@ class PruebaVentanaDe12345(PruebaConPantalla):
         self.compara(self.imagen, elementos_de(CODIGO_12345), self.proyeccion)
 
     def test_la_imagen_del_readme_es_la_de_ahora(self):
-        documentada = captura.lee_png(os.path.join(RAIZ, IMAGEN_DOCUMENTADA))
+        documentada = captura.lee_png(os.path.join(comun.RAIZ, IMAGEN_DOCUMENTADA))
         rehazla = "; %s makes it again" % REHACE_IMAGEN
         tam = (documentada.ancho, documentada.alto)
         if tam != TAM_VENTANA:
@@ -651,8 +219,7 @@ class PruebaVentanaDe12345(PruebaConPantalla):
         # Paint over a white corner of the window on the server itself, with the program
         # stopped so that the paint is seen; once it goes on, its next frames paint the
         # corner white again although no event asked it to.
-        pantalla = Xlib()
-        self.addCleanup(pantalla.cierra)
+        pantalla = self.enterContext(Xlib())
         proceso = self.ejecucion.proceso
         proceso.send_signal(signal.SIGSTOP)
         try:
@@ -685,8 +252,8 @@ class PruebaImagenes(PruebaConPantalla):
         proyeccion = Proyeccion()
         for entrada, grupos in casos:
             with self.subTest(entrada=entrada):
-                ejecucion = self.arranca(entrada)
-                try:
+                # A failed case must not leave its window over the next one's.
+                with self.arranca(entrada) as ejecucion:
                     imagen = self.captura(ejecucion.ventana)
                     self.compara(imagen, elementos_de(grupos), proyeccion)
                     fin_del_codigo = proyeccion.columna(escena(elementos_de(grupos))[-1].x1)
@@ -696,9 +263,6 @@ class PruebaImagenes(PruebaConPantalla):
                         fila = math.floor(proyeccion.fila(0))
                         self.assertTrue(imagen.negros(TAM_VENTANA[0] - 30, fila, None, fila + 1))
                     self.escape(ejecucion)
-                finally:
-                    # A failed case must not leave its window over the next one's.
-                    ejecucion.mata()
 
     def test_opcion_2_dibuja_lo_mismo_que_la_opcion_1(self):
         ejecucion = self.arranca(b"2\n%s\n" % BARRAS_12345.encode())
@@ -727,17 +291,14 @@ class PruebaOpcionesDelToolkit(PruebaConPantalla):
         ]
         for env, args in casos:
             with self.subTest(args=args):
-                ejecucion = self.arranca(env=env, args=args)
-                try:
+                # A failed case must not leave its window over the next one's.
+                with self.arranca(env=env, args=args) as ejecucion:
                     imagen = self.captura(ejecucion.ventana)
-                    medida = geometria(ejecucion.ventana)
+                    medida = medida_ventana(ejecucion.ventana)
                     self.assertEqual((medida["x"], medida["y"], medida["ancho"], medida["alto"]),
                                      POSICION_VENTANA + TAM_VENTANA)
                     self.compara(imagen, elementos_de(CODIGO_12345), Proyeccion())
                     self.escape(ejecucion)
-                finally:
-                    # A failed case must not leave its window over the next one's.
-                    ejecucion.mata()
 
 
 class PruebaTeclas(PruebaConPantalla):
@@ -811,8 +372,7 @@ class PruebaFin(PruebaConPantalla):
     def test_cerrar_la_ventana_termina_con_estado_0(self):
         ejecucion = self.arranca()
         self.captura(ejecucion.ventana)
-        pantalla = Xlib()
-        self.addCleanup(pantalla.cierra)
+        pantalla = self.enterContext(Xlib())
         # A desktop sends the message only to windows that list it among their protocols.
         self.assertIn(pantalla.atomo("WM_DELETE_WINDOW"),
                       pantalla.protocolos(ejecucion.ventana))
@@ -824,8 +384,8 @@ class PruebaFin(PruebaConPantalla):
         # With leak checking on, what is reported as leaked when the process ends was not
         # allocated by this program's own code: the frames of its allocations lie in
         # libraries (Mesa's driver, unloaded by then, shows as an unknown module).
-        propio = (os.path.realpath(comun.BINARIO), os.path.join(RAIZ, "src") + os.sep,
-                  os.path.join(RAIZ, "include") + os.sep)
+        propio = (os.path.realpath(comun.BINARIO), os.path.join(comun.RAIZ, "src") + os.sep,
+                  os.path.join(comun.RAIZ, "include") + os.sep)
         ejecucion = self.arranca(env=comun.entorno(con_pantalla=True))
         self.captura(ejecucion.ventana)
         ejecucion.pulsa("Escape")
@@ -856,8 +416,7 @@ class PruebaSinVentana(PruebaConPantalla):
             (b"1\n", comun.FIN_DE_ENTRADA),
             (b"2\n", comun.FIN_DE_ENTRADA),
         ]
-        pantalla = Xlib()
-        self.addCleanup(pantalla.cierra)
+        pantalla = self.enterContext(Xlib())
         for entrada, final in casos:
             with self.subTest(entrada=entrada):
                 pantalla.vigila_ventanas_nuevas()
@@ -883,8 +442,8 @@ class PruebaSinPantalla(unittest.TestCase):
         ]
         for extra, entrada, final, nombre in casos:
             with self.subTest(entrada=entrada, env=extra):
-                ejecucion = Ejecucion(entrada, env=comun.entorno(**extra))
-                estado = ejecucion.espera_fin(20)
+                with Ejecucion(entrada, env=comun.entorno(**extra)) as ejecucion:
+                    estado = ejecucion.espera_fin(20)
                 salida, errores = ejecucion.termina()
                 self.assertEqual(estado, comun.SALIDA_SIN_PANTALLA, errores)
                 self.assertTrue(salida.endswith(final), salida)
@@ -905,25 +464,23 @@ class PruebaDialogo(PruebaConPantalla):
         for opcion, pregunta, respuesta, resultado in casos:
             with self.subTest(opcion=opcion):
                 visto = io.BytesIO()
-                terminal = pexpect.spawn(comun.BINARIO, env=entorno_ventana(), timeout=20)
-                terminal.logfile_read = visto
-                self.addCleanup(terminal.close, force=True)
-                terminal.expect_exact(comun.tty(comun.MENU + comun.PIDE_OPCION))
-                self.assertTrue(comun.espera_lectura(terminal.pid))
-                terminal.sendline(opcion)
-                terminal.expect_exact(comun.tty(pregunta))
-                self.assertTrue(comun.espera_lectura(terminal.pid))
-                terminal.sendline(respuesta)
-                terminal.expect_exact(comun.tty(resultado))
-                ventana = busca_ventana(
-                    lambda: None if terminal.isalive() else "seen %r" % visto.getvalue())
-                imagen = self.captura(ventana)
-                self.compara(imagen, elementos_de(CODIGO_12345), Proyeccion())
-                pulsa(ventana, "Escape")
-                terminal.expect(pexpect.EOF, timeout=ESPERA_SALIDA)
-                terminal.close()
+                with terminal(entorno_ventana(), tiempo=20) as hijo:
+                    hijo.logfile_read = visto
+                    hijo.expect_exact(comun.tty(comun.MENU + comun.PIDE_OPCION))
+                    self.assertTrue(comun.espera_lectura(hijo.pid))
+                    hijo.sendline(opcion)
+                    hijo.expect_exact(comun.tty(pregunta))
+                    self.assertTrue(comun.espera_lectura(hijo.pid))
+                    hijo.sendline(respuesta)
+                    hijo.expect_exact(comun.tty(resultado))
+                    ventana = busca_ventana(
+                        lambda: None if hijo.isalive() else "seen %r" % visto.getvalue())
+                    imagen = self.captura(ventana)
+                    self.compara(imagen, elementos_de(CODIGO_12345), Proyeccion())
+                    pulsa(ventana, "Escape")
+                    hijo.expect(pexpect.EOF, timeout=ESPERA_SALIDA)
                 espera_que_desaparezca(ventana)
-                self.assertEqual(terminal.exitstatus, 0)
+                self.assertEqual(hijo.exitstatus, 0)
                 self.assertIsNone(comun.informe_sanitizer(visto.getvalue()))
 
 

@@ -2,7 +2,8 @@
 # Installs what a fresh machine lacks, builds the program plainly and with the sanitizers,
 # and runs every test of both builds against a private X server.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$raiz"
 
 # Every Debian package the builds and the tests use (herramientas/paquetes.txt).
 paquetes=(programa pruebas)

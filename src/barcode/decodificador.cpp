@@ -106,6 +106,9 @@ int cifras_de_barras(const char *cadena, int *cifras)
     return cuantas;
 }
 
+// The program waits for one more line before it ends, so that the message is read: a
+// console window that closes with the program would take it away at once. The rest of the
+// refused line is dropped first, so that only a line typed after the message ends the wait.
 [[noreturn]] static void rechaza()
 {
     printf("\n        Codigo de barras introducido incorrecto. Fin de programa\n");

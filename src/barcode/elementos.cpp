@@ -1,7 +1,6 @@
 #include "codigo_barras.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 int *final;
@@ -73,12 +72,4 @@ void termina_codigo()
 int digito_de_control(int suma)
 {
     return (NUM_DIGITOS - suma % NUM_DIGITOS) % NUM_DIGITOS;
-}
-
-void *reserva(unsigned long bytes)
-{
-    void *memoria = malloc(bytes);
-    if (memoria == nullptr)
-        exit(EXIT_FAILURE);
-    return memoria;
 }

@@ -1,3 +1,4 @@
+#include "codigo_barras.h"
 #include "consola.h"
 
 #include <cctype>
@@ -161,4 +162,11 @@ void termina_por_fin_de_entrada()
 {
     fputs("\n", stdout);
     termina(-1);
+}
+
+void reinicia_entrada()
+{
+    tomados = recibidos = 0;
+    entrada_agotada = false;
+    linea_empezada = false;
 }

@@ -1,3 +1,4 @@
+#include "codigo_barras.h"
 #include "consola.h"
 
 #include <cerrno>
@@ -57,7 +58,7 @@ void prepara_salida()
 
 void termina(int estado)
 {
-    exit(ferror(stdout) ? SALIDA_PERDIDA : estado);
+    fin_del_proceso(ferror(stdout) ? SALIDA_PERDIDA : estado);
 }
 
 void termina_si_no_se_pudo_escribir()

@@ -14,7 +14,7 @@ constexpr int PERSPECTIVA_P = 1;
 
 void init()
 {
-    glClearColor(1, 1, 1, 1);
+    glClearColor(FONDO, FONDO, FONDO, 1);
     glEnable(GL_DEPTH_TEST);
     ancho = ANCHO_GUARDADO;
     alto = ALTO_GUARDADO;
@@ -35,7 +35,12 @@ void idle()
     display();
 }
 
-// The stored size, not the window's, is applied again.
+// O and P apply the projection for the stored 550 x 500, not for the window's size: the
+// viewport becomes the lower left 550 x 500 pixels, where the code keeps its scale and
+// starts about 10 pixels from the left edge, the rest of the window staying white. That
+// view is what the keys give, so reshape leaves ancho and alto alone: init stores
+// 550 x 500 once the window has opened at 800 x 500. hazPerspectiva records which key was
+// pressed for a second projection; nothing reads it yet.
 static void elige_proyeccion(int eleccion)
 {
     hazPerspectiva = eleccion;
@@ -64,7 +69,7 @@ void abre_ventana(int *argc, char **argv)
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
     glutInitWindowPosition(POSICION_VENTANA_X, POSICION_VENTANA_Y);
     glutInitWindowSize(ancho, alto);
-    glutCreateWindow("Codigo de barras");
+    glutCreateWindow(TITULO_VENTANA);
     init();
     glutDisplayFunc(display);
     glutReshapeFunc(reshape);

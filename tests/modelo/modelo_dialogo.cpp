@@ -1,5 +1,6 @@
 // What the console dialogue must print and how it must end for a given input on a pipe,
-// written apart from the program so that the fuzzer can compare the two.
+// written apart from the program so that the fuzzer and the stress test can compare the
+// two.
 #include "modelo_dialogo.h"
 
 #include <cstring>
@@ -163,7 +164,7 @@ std::string cifras_de(const std::string &barras)
 ResultadoDialogo modela_dialogo(const uint8_t *datos, size_t largo)
 {
     Entrada entrada{datos, largo};
-    ResultadoDialogo r{FIN_POR_SALIDA, MENU};
+    ResultadoDialogo r{FIN_POR_SALIDA, MENU, FIN_EN_LA_OPCION};
     long long opcion = 0;
     for (;;) {
         r.salida += PIDE_OPCION;
@@ -184,6 +185,7 @@ ResultadoDialogo modela_dialogo(const uint8_t *datos, size_t largo)
             Lectura l = entrada.palabra(&palabra);
             if (l == Lectura::fin) {
                 r.salida += "\n";
+                r.como = FIN_EN_LAS_CIFRAS;
                 return r;
             }
             if (l == Lectura::bien && cifras_validas(palabra))
@@ -191,6 +193,7 @@ ResultadoDialogo modela_dialogo(const uint8_t *datos, size_t largo)
         }
         r.salida += codigo(palabra);
         r.final = FIN_EN_LA_VENTANA;
+        r.como = CIFRAS_ACEPTADAS;
         return r;
     }
     r.salida += PIDE_BARRAS;
@@ -198,13 +201,16 @@ ResultadoDialogo modela_dialogo(const uint8_t *datos, size_t largo)
     Lectura l = entrada.palabra(&palabra);
     if (l == Lectura::fin) {
         r.salida += "\n";
+        r.como = FIN_EN_LAS_BARRAS;
         return r;
     }
     if (l == Lectura::mala || !barras_validas(palabra)) {
         r.salida += RECHAZO;
+        r.como = BARRAS_RECHAZADAS;
         return r;
     }
     r.salida += cifras_de(palabra);
     r.final = FIN_EN_LA_VENTANA;
+    r.como = BARRAS_ACEPTADAS;
     return r;
 }

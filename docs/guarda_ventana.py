@@ -1,26 +1,25 @@
 """Writes the program's window at its opening size with the code of 12345, the settled
 picture the window tests take, as a PNG file:
 
-    CODIGO_BARRAS=BINARY python3 tests/guarda_ventana.py FILE
+    CODIGO_BARRAS=BINARY python3 docs/guarda_ventana.py FILE
 
 DISPLAY must name an X server with no other window of the program on it."""
 
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 
 import comun  # noqa: E402
-import prueba_ventana  # noqa: E402
+import xventana  # noqa: E402
 
 
 def main(ruta):
-    ejecucion, imagen = prueba_ventana.abre_12345()
-    try:
+    ejecucion, imagen = xventana.abre_12345()
+    with ejecucion:
         ejecucion.pulsa("Escape")
         estado = ejecucion.espera_fin()
-    finally:
-        _, errores = ejecucion.termina()
+    _, errores = ejecucion.termina()
     if (estado, errores) != (comun.SALIDA_ESCAPE, b""):
         sys.exit("the program ended with status %d: %s" % (estado, errores.decode("latin-1")))
     imagen.guarda_png(ruta)
