@@ -8,6 +8,13 @@ constexpr int LECTURA_MALA =
     1;                         // not a number, a number out of range, or a word that cannot be held
 constexpr int LECTURA_FIN = 2; // end of input before anything was read
 
+// Standard input and output may be in non-blocking mode, set by whoever shares them; their
+// flags are theirs too, so instead of changing them the program waits, without a time limit,
+// until the descriptor is ready for the suceso (POLLIN, POLLOUT) asked for. False when the
+// wait itself fails.
+bool aun_no_esta_listo(int error);
+bool espera_descriptor(int descriptor, short suceso);
+
 void descarta_pendiente();
 int lee_entero(int *valor);
 int lee_palabra(char *destino, size_t capacidad);

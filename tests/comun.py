@@ -123,10 +123,19 @@ def tiempo_de_cpu(pid):
     return (int(campos[11]) + int(campos[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def entrada_no_bloqueante(pid):
-    """Whether the process's standard input is in non-blocking mode."""
-    banderas = re.search(r"^flags:\s+([0-7]+)$", _lee_proc(pid, "fdinfo/0"), re.M)
+def no_bloqueante(pid, descriptor):
+    """Whether the process's descriptor is in non-blocking mode."""
+    banderas = re.search(r"^flags:\s+([0-7]+)$", _lee_proc(pid, "fdinfo/%d" % descriptor),
+                         re.M)
     return bool(int(banderas.group(1), 8) & os.O_NONBLOCK)
+
+
+def entrada_no_bloqueante(pid):
+    return no_bloqueante(pid, 0)
+
+
+def salida_no_bloqueante(pid):
+    return no_bloqueante(pid, 1)
 
 
 def leyendo(pid):

@@ -23,7 +23,8 @@ from pexpect import fdpexpect
 
 from comun import (BINARIO, MENU, PIDE_CIFRAS, PIDE_OPCION, SALIDA_ESCAPE,
                    SALIDA_SIN_PANTALLA, SIN_PANTALLA, entorno, espera_lectura,
-                   informe_sanitizer, salida_codificador, tiempo_de_cpu, tty)
+                   informe_sanitizer, salida_codificador, salida_no_bloqueante, tiempo_de_cpu,
+                   tty)
 from dialogo import CPU_EN_ESPERA, TERMINAL, TUBERIA, Paso, Resultado, en_terminal, en_tuberia
 from xventana import Ejecucion
 
@@ -88,13 +89,6 @@ def espera_pausa(terminal):
         if time.monotonic() > limite:
             raise AssertionError("the terminal still takes output after Ctrl-S")
         time.sleep(0.005)
-
-
-def salida_no_bloqueante(pid):
-    """Whether the process's standard output is in non-blocking mode."""
-    with open("/proc/%d/fdinfo/1" % pid) as f:
-        banderas = re.search(r"^flags:\s+([0-7]+)$", f.read(), re.M)
-    return bool(int(banderas.group(1), 8) & os.O_NONBLOCK)
 
 
 def faltas_en_la_pausa(proceso, pausa):

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,23 +18,6 @@ static bool entrada_agotada;
 // A character of the current line has been looked at and its line break not yet taken.
 static bool linea_empezada;
 
-static bool aun_no_hay_nada(int error_lectura)
-{
-    return error_lectura == EAGAIN || error_lectura == EWOULDBLOCK;
-}
-
-// Standard input may be in non-blocking mode, set by whoever shares it; its flags are
-// theirs too, so instead of changing them we wait here until there is something to read.
-static bool espera_entrada()
-{
-    pollfd entrada = {STDIN_FILENO, POLLIN, 0};
-    int n;
-    do
-        n = poll(&entrada, 1, -1);
-    while (n < 0 && errno == EINTR);
-    return n > 0;
-}
-
 // Only a read of nothing is the end of input; a read error, such as that of a terminal
 // that hung up, counts as one too.
 static void recibe()
@@ -44,7 +26,7 @@ static void recibe()
     while ((n = read(STDIN_FILENO, recibido, sizeof recibido)) < 0) {
         if (errno == EINTR)
             continue;
-        if (!aun_no_hay_nada(errno) || !espera_entrada())
+        if (!aun_no_esta_listo(errno) || !espera_descriptor(STDIN_FILENO, POLLIN))
             break;
     }
     tomados = 0;

@@ -10,23 +10,6 @@
 // Status of a run whose console output did not all reach standard output.
 constexpr int SALIDA_PERDIDA = EXIT_FAILURE;
 
-static bool aun_no_cabe(int error_escritura)
-{
-    return error_escritura == EAGAIN || error_escritura == EWOULDBLOCK;
-}
-
-// Standard output may be in non-blocking mode (on a terminal it is the same open file as
-// standard input); its flags are not ours to change, so we wait until it takes more.
-static bool espera_salida()
-{
-    pollfd salida = {STDOUT_FILENO, POLLOUT, 0};
-    int n;
-    do
-        n = poll(&salida, 1, -1);
-    while (n < 0 && errno == EINTR);
-    return n > 0;
-}
-
 // Writes everything or reports an error, which the stream keeps for ferror().
 static ssize_t escribe_todo(void *, const char *datos, size_t largo)
 {
@@ -37,7 +20,7 @@ static ssize_t escribe_todo(void *, const char *datos, size_t largo)
             escritos += n;
         else if (n < 0 && errno == EINTR)
             continue;
-        else if (n < 0 && aun_no_cabe(errno) && espera_salida())
+        else if (n < 0 && aun_no_esta_listo(errno) && espera_descriptor(STDOUT_FILENO, POLLOUT))
             continue;
         else
             return -1;
