@@ -15,13 +15,21 @@ static void numero(const char *nombre, double valor)
     printf("  \"%s\": %.17g,\n", nombre, valor);
 }
 
-template <int N> static void glifo(const double (&trazos)[N][COORDENADAS_TRAZO], bool ultimo)
+static void lista(const char *nombre, const float *valores, int cuantos)
+{
+    printf("  \"%s\": [", nombre);
+    for (int k = 0; k < cuantos; k++)
+        printf("%s%.17g", k ? ", " : "", valores[k]);
+    printf("],\n");
+}
+
+static void glifo(const glifo_elemento &g, bool ultimo)
 {
     printf("    [");
-    for (int t = 0; t < N; t++) {
+    for (int t = 0; t < g.cuantos; t++) {
         printf("%s[", t ? ", " : "");
         for (int k = 0; k < COORDENADAS_TRAZO; k++)
-            printf("%s%.17g", k ? ", " : "", trazos[t][k]);
+            printf("%s%.17g", k ? ", " : "", g.trazos[t][k]);
         printf("]");
     }
     printf("]%s\n", ultimo ? "" : ",");
@@ -29,10 +37,7 @@ template <int N> static void glifo(const double (&trazos)[N][COORDENADAS_TRAZO],
 
 int main()
 {
-    double ancho_elemento[3];
-    ancho_elemento[ELEMENTO_ESTRECHO] = ANCHO_CERO;
-    ancho_elemento[ELEMENTO_ANCHO] = ANCHO_UNO;
-    ancho_elemento[ELEMENTO_DELIMITADOR] = ANCHO_DOS;
+    constexpr int valores = sizeof glifo_por_valor / sizeof glifo_por_valor[0];
 
     printf("{\n  \"titulo\": \"%s\",\n", TITULO_VENTANA);
     par("posicion_ventana", POSICION_VENTANA_X, POSICION_VENTANA_Y);
@@ -45,8 +50,7 @@ int main()
     numero("inicio_codigo", INICIO_CODIGO);
     numero("pie_barra", PIE_BARRA);
     numero("cabeza_barra", CABEZA_BARRA);
-    printf("  \"ancho_elemento\": [%.17g, %.17g, %.17g],\n", ancho_elemento[0], ancho_elemento[1],
-           ancho_elemento[2]);
+    lista("ancho_elemento", ancho_elemento, valores);
     numero("ancho_separador", ANCHO_SEPARADOR);
     numero("negro", NEGRO);
     numero("blanco", BLANCO);
@@ -55,9 +59,8 @@ int main()
     for (int k = 0; k < ELEMENTOS_POR_GRUPO; k++)
         printf("%s%d", k ? ", " : "", color_en_grupo[k]);
     printf("],\n  \"glifos\": [\n");
-    glifo(glifo_cero, false);
-    glifo(glifo_uno, false);
-    glifo(glifo_dos, true);
+    for (int valor = 0; valor < valores; valor++)
+        glifo(glifo_por_valor[valor], valor == valores - 1);
     printf("  ]\n}\n");
     return 0;
 }

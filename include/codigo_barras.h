@@ -55,7 +55,10 @@ void termina_codigo();
 
 int digito_de_control(int suma);
 
-// Digit string encoder (option 1).
+// Digit string encoder (option 1). Two delimiter groups and the check digit group leave
+// room for this many digits.
+constexpr int MAX_CIFRAS = MAX_GRUPOS - 3;
+bool solo_cifras(const char *cadena);
 void codifica_cifras(char *cadena, int *cifras, int *suma);
 bool cifras_aceptables(const char *cadena);
 void escribe_codigo(const char *cadena, int *cifras, int *suma);

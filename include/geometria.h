@@ -58,3 +58,20 @@ constexpr double glifo_dos[][COORDENADAS_TRAZO] = {
     {0.35, -2.3, 0.55, -2.3}, {0.55, -2.3, 0.55, -2.5}, {0.55, -2.5, 0.35, -2.5},
     {0.35, -2.5, 0.35, -2.7}, {0.35, -2.7, 0.58, -2.7},
 };
+
+// Per element value (ELEMENTO_ESTRECHO, ELEMENTO_ANCHO, ELEMENTO_DELIMITADOR): its width
+// and its glyph.
+constexpr float ancho_elemento[] = {ANCHO_CERO, ANCHO_UNO, ANCHO_DOS};
+
+struct glifo_elemento {
+    const double (*trazos)[COORDENADAS_TRAZO];
+    int cuantos;
+};
+
+template <int N> constexpr glifo_elemento glifo_de(const double (&trazos)[N][COORDENADAS_TRAZO])
+{
+    return {trazos, N};
+}
+
+constexpr glifo_elemento glifo_por_valor[] = {glifo_de(glifo_cero), glifo_de(glifo_uno),
+                                              glifo_de(glifo_dos)};

@@ -2,20 +2,22 @@
 #include "consola.h"
 
 #include <cstdio>
-
-// Two delimiter groups and the check digit group leave room for this many digits.
-constexpr int MAX_CIFRAS = MAX_GRUPOS - 3;
+#include <cstring>
 
 constexpr int PESO_POSICION_IMPAR = 1;
 constexpr int PESO_POSICION_PAR = 3;
 
+bool solo_cifras(const char *cadena)
+{
+    for (; *cadena != '\0'; cadena++)
+        if (*cadena < '0' || *cadena > '9')
+            return false;
+    return true;
+}
+
 bool cifras_aceptables(const char *cadena)
 {
-    int largo = 0;
-    for (; cadena[largo] != '\0'; largo++)
-        if (cadena[largo] < '0' || cadena[largo] > '9')
-            return false;
-    return largo <= MAX_CIFRAS;
+    return solo_cifras(cadena) && strlen(cadena) <= static_cast<size_t>(MAX_CIFRAS);
 }
 
 static void lee_cifras(char *cadena)

@@ -17,7 +17,6 @@
 constexpr const char *PROGRAMA = "codigo_barras";
 constexpr const char *PREFIJO_LARGO = "--";
 constexpr size_t LARGO_PREFIJO = 2;
-constexpr int MAX_CIFRAS_ORDEN = MAX_GRUPOS - 3;
 
 constexpr int ORDEN_CIFRAS = 0;
 constexpr int ORDEN_BARRAS = 1;
@@ -275,23 +274,15 @@ static int comprueba_combinacion()
     return SIGUE;
 }
 
-static bool solo_cifras(const char *texto)
-{
-    for (; *texto != '\0'; texto++)
-        if (*texto < '0' || *texto > '9')
-            return false;
-    return true;
-}
-
 static int comprueba_cifras(const char *cifras)
 {
     if (cifras_aceptables(cifras) && cifras[0] != '\0')
         return SIGUE;
     if (cifras[0] == '\0')
-        return falla("'--cifras' necesita de 1 a %d cifras decimales", MAX_CIFRAS_ORDEN);
+        return falla("'--cifras' necesita de 1 a %d cifras decimales", MAX_CIFRAS);
     if (!solo_cifras(cifras))
         return falla("'%s' no son cifras decimales: solo valen 0 a 9", cifras);
-    return falla("'%s' tiene mas de %d cifras", cifras, MAX_CIFRAS_ORDEN);
+    return falla("'%s' tiene mas de %d cifras", cifras, MAX_CIFRAS);
 }
 
 static int comprueba_barras(const char *barras)

@@ -15,23 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Per element value: its width and its glyph.
-static const float ancho_elemento[] = {ANCHO_CERO, ANCHO_UNO, ANCHO_DOS};
-
-struct glifo_elemento {
-    const double (*trazos)[COORDENADAS_TRAZO];
-    int cuantos;
-};
-
-template <int N>
-static constexpr glifo_elemento glifo_de(const double (&trazos)[N][COORDENADAS_TRAZO])
-{
-    return {trazos, N};
-}
-
-static const glifo_elemento glifo_por_valor[] = {glifo_de(glifo_cero), glifo_de(glifo_uno),
-                                                 glifo_de(glifo_dos)};
-
 // OpenGL's default line width.
 constexpr double GROSOR_TRAZO = 1.0;
 constexpr double PI = 3.14159265358979323846;
