@@ -22,7 +22,7 @@ import pexpect
 from pexpect import fdpexpect
 
 from comun import (BINARIO, MENU, PIDE_CIFRAS, PIDE_OPCION, SALIDA_ESCAPE,
-                   SALIDA_SIN_PANTALLA, SIN_PANTALLA, entorno, espera_lectura,
+                   SALIDA_SIN_PANTALLA, SIN_PANTALLA, entorno, espera_lectura, hasta,
                    informe_sanitizer, salida_codificador, salida_no_bloqueante, tiempo_de_cpu,
                    tty)
 from dialogo import CPU_EN_ESPERA, TERMINAL, TUBERIA, Paso, Resultado, en_terminal, en_tuberia
@@ -77,18 +77,16 @@ def escribe_en(abre_salida, sigpipe=signal.SIG_DFL, entrada=ENTRADA):
 
 CTRL_S, CTRL_Q = b"\x13", b"\x11"
 PAUSA = 1.0  # seconds between Ctrl-S and Ctrl-Q
+PAUSA_SONDEO = 0.005
 
 
 def espera_pausa(terminal):
     """Waits until the terminal, paused by a Ctrl-S typed on its other side, takes no more
     output; the line discipline handles what is typed a moment after it arrives."""
-    limite = time.monotonic() + TIEMPO
     sondeo = select.poll()
     sondeo.register(terminal, select.POLLOUT)
-    while sondeo.poll(0):
-        if time.monotonic() > limite:
-            raise AssertionError("the terminal still takes output after Ctrl-S")
-        time.sleep(0.005)
+    hasta(lambda: not sondeo.poll(0), TIEMPO, "the terminal still takes output after Ctrl-S",
+          PAUSA_SONDEO)
 
 
 def faltas_en_la_pausa(proceso, pausa):
