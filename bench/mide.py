@@ -30,11 +30,9 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-
-import comun  # noqa: E402
-import geometria  # noqa: E402
-import xventana  # noqa: E402
+from apoyo import comun
+from apoyo import geometria
+from apoyo import xventana
 
 CIFRAS = b"12345678901234567"
 OPCION_CIFRAS = b"1\n"

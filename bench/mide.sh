@@ -15,6 +15,6 @@ cmake --build "$directorio" --target codigo_barras ventana_vacia geometria_venta
 
 echo "load average before the run: $(cut -d ' ' -f 1-3 /proc/loadavg) on $(nproc) cores"
 # A private X server, whose own processor time is measured too.
-CODIGO_BARRAS_GEOMETRIA=$directorio/geometria_ventana \
+PYTHONPATH=$raiz/tests CODIGO_BARRAS_GEOMETRIA=$directorio/geometria_ventana \
     bash tests/con_pantalla.sh python3 bench/mide.py --programa "$directorio/codigo_barras" \
     --vacia "$directorio/bench/ventana_vacia" "$@"

@@ -8,10 +8,8 @@ DISPLAY must name an X server with no other window of the program on it."""
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-
-import comun  # noqa: E402
-import xventana  # noqa: E402
+from apoyo import comun
+from apoyo import xventana
 
 
 def main(ruta):

@@ -17,5 +17,5 @@ else
 fi
 cmake -S "$raiz" -B "$raiz/build" >/dev/null
 cmake --build "$raiz/build" -j "$(nproc)" --target "${objetivos[@]}" >/dev/null
-CODIGO_BARRAS=$binario CODIGO_BARRAS_GEOMETRIA=$raiz/build/geometria_ventana \
+PYTHONPATH=$raiz/tests CODIGO_BARRAS=$binario CODIGO_BARRAS_GEOMETRIA=$raiz/build/geometria_ventana \
     bash "$raiz/tests/con_pantalla.sh" python3 "$raiz/docs/guarda_ventana.py" "$salida"

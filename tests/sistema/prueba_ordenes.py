@@ -13,9 +13,7 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import comun  # noqa: E402
+from apoyo import comun
 
 VERSION = None  # from the command line
 

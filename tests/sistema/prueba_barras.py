@@ -6,8 +6,8 @@ import concurrent.futures
 import re
 import unittest
 
-from comun import CABECERA_CIFRAS, PIDE_BARRAS, PIDE_CIFRAS, RECHAZO, salida_codificador
-from dialogo import (EN_PARALELO, MODOS, TERMINAL, TUBERIA, Caso, Paso, PruebaDialogo,
+from apoyo.comun import CABECERA_CIFRAS, PIDE_BARRAS, PIDE_CIFRAS, RECHAZO, salida_codificador
+from apoyo.dialogo import (EN_PARALELO, MODOS, TERMINAL, TUBERIA, Caso, Paso, PruebaDialogo,
                      inicio)
 
 

@@ -21,12 +21,12 @@ import unittest
 import pexpect
 from pexpect import fdpexpect
 
-from comun import (BINARIO, MENU, PIDE_CIFRAS, PIDE_OPCION, SALIDA_ESCAPE,
+from apoyo.comun import (BINARIO, MENU, PIDE_CIFRAS, PIDE_OPCION, SALIDA_ESCAPE,
                    SALIDA_SIN_PANTALLA, SIN_PANTALLA, entorno, espera_lectura, hasta,
                    informe_sanitizer, salida_codificador, salida_no_bloqueante, tiempo_de_cpu,
                    tty)
-from dialogo import CPU_EN_ESPERA, TERMINAL, TUBERIA, Paso, Resultado, en_terminal, en_tuberia
-from xventana import Ejecucion
+from apoyo.dialogo import CPU_EN_ESPERA, TERMINAL, TUBERIA, Paso, Resultado, en_terminal, en_tuberia
+from apoyo.xventana import Ejecucion
 
 TIEMPO = 10
 ENTRADA = b"1\n12345\n"

@@ -3,8 +3,8 @@ bar code) and the end of input, through a pseudo-terminal and through a pipe."""
 
 import unittest
 
-from comun import CABECERA_CODIGO, LINEA_RESULTADO, PIDE_BARRAS, PIDE_CIFRAS, PIDE_OPCION
-from dialogo import TERMINAL, TUBERIA, Caso, Paso, PruebaDialogo, inicio
+from apoyo.comun import CABECERA_CODIGO, LINEA_RESULTADO, PIDE_BARRAS, PIDE_CIFRAS, PIDE_OPCION
+from apoyo.dialogo import TERMINAL, TUBERIA, Caso, Paso, PruebaDialogo, inicio
 
 
 def codificado(cifras, grupos, control):

@@ -17,7 +17,7 @@ import tarfile
 import tempfile
 import unittest
 
-RAIZ = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+RAIZ = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 NOMBRE = "codigo-barras"
 BINARIO = "./usr/bin/codigo_barras"
 PAGINA = "./usr/share/man/man1/codigo_barras.1.gz"

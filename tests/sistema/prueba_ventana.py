@@ -16,13 +16,13 @@ import unittest
 
 import pexpect
 
-import captura
-import comun
-from dialogo import terminal
-from escena import Proyeccion, diferencias, elementos_de, escena
-from geometria import (ALTO_GLIFO, CABEZA_BARRA, INICIO_CODIGO, PIE_BARRA, POSICION_VENTANA,
+from apoyo import captura
+from apoyo import comun
+from apoyo.dialogo import terminal
+from apoyo.escena import Proyeccion, diferencias, elementos_de, escena
+from apoyo.geometria import (ALTO_GLIFO, CABEZA_BARRA, INICIO_CODIGO, PIE_BARRA, POSICION_VENTANA,
                        TAM_GUARDADO, TAM_VENTANA, TITULO)
-from xventana import (ENTRADA_12345, ESPERA_SALIDA, Ejecucion, Xlib, abre_12345, busca_ventana,
+from apoyo.xventana import (ENTRADA_12345, ESPERA_SALIDA, Ejecucion, Xlib, abre_12345, busca_ventana,
                       entorno_ventana, es_dibujo_de, espera_que_desaparezca, medida_ventana,
                       pulsa, xdotool)
 

@@ -4,8 +4,8 @@ comparison of a screenshot with it."""
 
 import math
 
-import captura
-from geometria import (ANCHO_ELEMENTO, ANCHO_SEPARADOR, CABEZA_BARRA, CAMPO_DE_VISION,
+from . import captura
+from .geometria import (ANCHO_ELEMENTO, ANCHO_SEPARADOR, CABEZA_BARRA, CAMPO_DE_VISION,
                        DISTANCIA_CAMARA, ELEMENTOS_POR_GRUPO, GLIFOS, INICIO_CODIGO,
                        NEGRO_EN_GRUPO, PIE_BARRA, TAM_VENTANA)
 

@@ -8,7 +8,7 @@ import re
 import subprocess
 import time
 
-RAIZ = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+RAIZ = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 BINARIO = os.environ.get("CODIGO_BARRAS") or os.path.join(RAIZ, "build", "codigo_barras")
 
 SANGRIA = " " * 8

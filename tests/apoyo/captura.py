@@ -5,7 +5,7 @@ ImageMagick also writes PNG files of them and reads PNG files back."""
 import re
 import subprocess
 
-import comun
+from . import comun
 
 CONVERT = "/usr/bin/convert"  # by full path: another convert may come first on the PATH
 

@@ -14,7 +14,7 @@ import unittest
 
 import pexpect
 
-from comun import (BINARIO, MENU, PIDE_OPCION, SALIDA_RECHAZO, SALIDA_SIN_PANTALLA, SIN_PANTALLA,
+from .comun import (BINARIO, MENU, PIDE_OPCION, SALIDA_RECHAZO, SALIDA_SIN_PANTALLA, SIN_PANTALLA,
                    entorno, entrada_no_bloqueante, espera_lectura, informe_sanitizer, leyendo,
                    tiempo_de_cpu, tty)
 

@@ -8,9 +8,9 @@ import re
 import subprocess
 import tempfile
 
-import captura
-import comun
-from geometria import TAM_VENTANA, TITULO
+from . import captura
+from . import comun
+from .geometria import TAM_VENTANA, TITULO
 
 ESPERA_VENTANA = 30
 ESPERA_SALIDA = 3  # Escape and the close message end the program at once

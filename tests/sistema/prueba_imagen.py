@@ -9,17 +9,14 @@ Only one window is open at a time: every run ends before the next one starts."""
 
 import os
 import subprocess
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import captura  # noqa: E402
-import comun  # noqa: E402
-import xventana  # noqa: E402
-from escena import Proyeccion, elementos_de, escena  # noqa: E402
-from geometria import ANCHO_SEPARADOR, INICIO_CODIGO, TAM_VENTANA  # noqa: E402
+from apoyo import captura
+from apoyo import comun
+from apoyo import xventana
+from apoyo.escena import Proyeccion, elementos_de, escena
+from apoyo.geometria import ANCHO_SEPARADOR, INICIO_CODIGO, TAM_VENTANA
 
 COMPARE = "/usr/bin/compare"  # by full path, as captura's convert
 MINIMO_IGUALES = 0.999  # of the pixels, between the window and a picture

@@ -9,7 +9,7 @@ import json
 import os
 import subprocess
 
-import comun
+from . import comun
 
 EXPORTADOR = os.environ.get("CODIGO_BARRAS_GEOMETRIA") or os.path.join(
     comun.RAIZ, "build", "geometria_ventana")

@@ -10,8 +10,7 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import comun  # noqa: E402
+from apoyo import comun
 
 ERRORES_VALGRIND = 99
 ACEPTADO = comun.SALIDA_SIN_PANTALLA

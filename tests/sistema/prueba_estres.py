@@ -18,8 +18,7 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import comun  # noqa: E402
+from apoyo import comun
 
 SEMILLA = 20251215
 DIALOGOS_AL_AZAR = 2000
