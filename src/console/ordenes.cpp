@@ -2,6 +2,7 @@
 
 #include "codigo_barras.h"
 #include "imagen.h"
+#include "lectura.h"
 #include "pantalla.h"
 
 #include <cerrno>
@@ -26,7 +27,8 @@ constexpr int ORDEN_PDF = 4;
 constexpr int ORDEN_VENTANA = 5;
 constexpr int ORDEN_AYUDA = 6;
 constexpr int ORDEN_VERSION = 7;
-constexpr int NUM_ORDENES = 8;
+constexpr int ORDEN_LEER = 8;
+constexpr int NUM_ORDENES = 9;
 
 struct opcion_larga {
     const char *nombre;
@@ -39,6 +41,7 @@ static const opcion_larga opciones_largas[] = {
     {"png", ORDEN_PNG, true},       {"svg", ORDEN_SVG, true},
     {"pdf", ORDEN_PDF, true},       {"ventana", ORDEN_VENTANA, false},
     {"help", ORDEN_AYUDA, false},   {"version", ORDEN_VERSION, false},
+    {"leer", ORDEN_LEER, true},
 };
 
 // The picture options in the order their files are written, with their formats.
@@ -261,13 +264,14 @@ static bool alguna_imagen()
 
 static int comprueba_combinacion()
 {
-    bool cifras = orden_dada[ORDEN_CIFRAS], barras = orden_dada[ORDEN_BARRAS];
-    if (cifras && barras)
-        return mal_uso("'--cifras' y '--barras' no van juntas");
-    if (!cifras && !barras) {
+    int conversiones = orden_dada[ORDEN_CIFRAS] + orden_dada[ORDEN_BARRAS] + orden_dada[ORDEN_LEER];
+    if (conversiones > 1)
+        return mal_uso("'--cifras', '--barras' y '--leer' no van juntas");
+    if (conversiones == 0) {
         if (alguna_imagen() || orden_dada[ORDEN_VENTANA])
-            return mal_uso("las imagenes y '--ventana' necesitan '--cifras' o '--barras'");
-        return mal_uso("falta '--cifras' o '--barras'");
+            return mal_uso(
+                "las imagenes y '--ventana' necesitan '--cifras', '--barras' o '--leer'");
+        return mal_uso("falta '--cifras', '--barras' o '--leer'");
     }
     if (imagenes_a_la_salida() > 1)
         return mal_uso("solo una imagen puede ir a la salida estandar ('-')");
@@ -340,25 +344,41 @@ static int termina_salida()
     return falla("no se puede escribir en la salida estandar: %s", razon(numero));
 }
 
+// The digits of the code read, the check digit last, as --barras prints them.
+static char linea_leida[2 * MAX_GRUPOS + 1];
+
+static int comprueba_lectura(const char *ruta, char *cifras_datos)
+{
+    return lee_fichero_de_codigo(ruta, cifras_datos, linea_leida) ? SIGUE : SALIDA_FALLO;
+}
+
 // The code is stored in final, as the dialogue leaves it, for the pictures and the window.
 static int convierte()
 {
     final = static_cast<int *>(reserva(sizeof(int) * MAX_ELEMENTOS));
     const char *cifras = valor_orden[ORDEN_CIFRAS];
     const char *barras = valor_orden[ORDEN_BARRAS];
-    int resultado = cifras != nullptr ? comprueba_cifras(cifras) : comprueba_barras(barras);
+    const char *leer = valor_orden[ORDEN_LEER];
+    char cifras_leidas[MAX_GRUPOS + 1];
+    int resultado = leer != nullptr     ? comprueba_lectura(leer, cifras_leidas)
+                    : cifras != nullptr ? comprueba_cifras(cifras)
+                                        : comprueba_barras(barras);
     if (resultado != SIGUE)
         return resultado;
     int suma = 0;
     int numeros[TAM_CIFRAS];
-    if (cifras != nullptr)
+    if (leer != nullptr)
+        guarda_codigo(cifras_leidas, numeros, &suma);
+    else if (cifras != nullptr)
         guarda_codigo(cifras, numeros, &suma);
 
     resultado = escribe_imagenes();
     if (resultado != SIGUE)
         return resultado;
     if (imagenes_a_la_salida() == 0) {
-        if (cifras != nullptr)
+        if (leer != nullptr)
+            fputs(linea_leida, stdout);
+        else if (cifras != nullptr)
             escribe_codigo_en_linea(cifras, suma);
         else
             escribe_cifras_en_linea(barras);
