@@ -57,8 +57,10 @@ struct borde {
 // Edges of a grey profile: extremes of its slope, placed between samples by a parabola.
 // An edge counts when its slope is at least minimo and at least the share `relativo` of the
 // steepest slope within `ventana` samples; neighbours of one sign keep the steepest.
+// a_media_altura moves each edge to where the profile crosses halfway between the dark
+// and light around it, which blur shifts less than the slope's peak.
 void bordes_de_perfil(const float *perfil, int largo, float minimo, float relativo, int ventana,
-                      std::vector<borde> *bordes);
+                      bool a_media_altura, std::vector<borde> *bordes);
 
 // A code along the profile, read in both directions: every group a digit, both delimiters,
 // white before and after, the check digit right. True and the digits if found.

@@ -69,8 +69,8 @@ static const unsigned char FIRMA_PNG[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a,
 // libpng words its end-of-data errors thus; anything else is damage.
 static bool mensaje_de_corte(const char *mensaje)
 {
-    return strstr(mensaje, "Read Error") != nullptr || strstr(mensaje, "Not enough") != nullptr ||
-           strstr(mensaje, "too short") != nullptr || strstr(mensaje, "EOF") != nullptr;
+    return strstr(mensaje, "beyond end") != nullptr || strstr(mensaje, "Read Error") != nullptr ||
+           strstr(mensaje, "Not enough") != nullptr;
 }
 
 static resultado_carga carga_png(const unsigned char *datos, size_t largo, long max_pixeles,

@@ -77,8 +77,9 @@ constexpr int ESCALAS[] = {1, 2, 4};
 struct umbral {
     float minimo;
     float relativo;
+    bool a_media_altura;
 };
-constexpr umbral UMBRALES[] = {{10, 0.3f}, {5, 0.12f}};
+constexpr umbral UMBRALES[] = {{10, 0.3f, true}, {10, 0.3f, false}, {5, 0.12f, true}};
 constexpr int VENTANA_BORDES = 20;
 constexpr int LARGO_MINIMO = 30;
 
@@ -117,7 +118,7 @@ static bool lee_perfil(busqueda *b, const std::vector<float> &perfil, codigo_lei
 {
     for (const umbral &u : UMBRALES) {
         bordes_de_perfil(perfil.data(), static_cast<int>(perfil.size()), u.minimo, u.relativo,
-                         VENTANA_BORDES, &b->bordes);
+                         VENTANA_BORDES, u.a_media_altura, &b->bordes);
         if (codigo_en_perfil(perfil.data(), static_cast<int>(perfil.size()), b->bordes, leido))
             return true;
     }

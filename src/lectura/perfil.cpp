@@ -11,8 +11,53 @@ struct extremo {
     float pendiente;
 };
 
+// Blur pulls the slope's peaks of a narrow element's two edges apart; the profile crosses
+// halfway between the dark and the light of the elements around much closer to the true
+// edge. Each edge moves to that crossing, when there is one near it.
+constexpr int VECINOS_NIVEL = 4;
+constexpr double ALCANCE_CRUCE = 1.5;
+
+static void lleva_a_media_altura(const float *perfil, int largo, std::vector<borde> *bordes)
+{
+    int cuantos = static_cast<int>(bordes->size());
+    std::vector<double> nuevas(static_cast<size_t>(cuantos));
+    for (int b = 0; b < cuantos; b++) {
+        double posicion = (*bordes)[b].posicion;
+        nuevas[b] = posicion;
+        int desde = static_cast<int>((*bordes)[std::max(0, b - VECINOS_NIVEL)].posicion);
+        int hasta = static_cast<int>((*bordes)[std::min(cuantos - 1, b + VECINOS_NIVEL)].posicion);
+        desde = std::max(0, desde);
+        hasta = std::min(largo - 1, hasta + 1);
+        float claro = perfil[desde], oscuro = perfil[desde];
+        for (int k = desde; k <= hasta; k++) {
+            claro = std::max(claro, perfil[k]);
+            oscuro = std::min(oscuro, perfil[k]);
+        }
+        float mitad = (claro + oscuro) / 2;
+        double mejor = ALCANCE_CRUCE + 1;
+        int k0 = std::max(0, static_cast<int>(std::floor(posicion - ALCANCE_CRUCE)));
+        int k1 = std::min(largo - 2, static_cast<int>(std::ceil(posicion + ALCANCE_CRUCE)));
+        for (int k = k0; k <= k1; k++) {
+            float p = perfil[k] - mitad, q = perfil[k + 1] - mitad;
+            if ((p < 0) == (q < 0) || p == q)
+                continue;
+            double cruce = k + p / (p - q);
+            if (std::fabs(cruce - posicion) < std::fabs(mejor - posicion) &&
+                std::fabs(cruce - posicion) <= ALCANCE_CRUCE)
+                mejor = cruce;
+        }
+        if (std::fabs(mejor - posicion) <= ALCANCE_CRUCE)
+            nuevas[b] = mejor;
+    }
+    // Edges keep their order.
+    for (int b = 0; b < cuantos; b++)
+        if ((b == 0 || nuevas[b] > nuevas[b - 1]) &&
+            (b + 1 == cuantos || nuevas[b] < nuevas[b + 1]))
+            (*bordes)[b].posicion = nuevas[b];
+}
+
 void bordes_de_perfil(const float *perfil, int largo, float minimo, float relativo, int ventana,
-                      std::vector<borde> *bordes)
+                      bool a_media_altura, std::vector<borde> *bordes)
 {
     bordes->clear();
     if (largo < 4)
@@ -59,19 +104,23 @@ void bordes_de_perfil(const float *perfil, int largo, float minimo, float relati
         desplazamiento = std::max(-0.5, std::min(0.5, desplazamiento));
         bordes->push_back({e.k + desplazamiento, e.pendiente > 0 ? 1 : -1});
     }
+    if (a_media_altura)
+        lleva_a_media_altura(perfil, largo, bordes);
 }
 
 // ---- The code along the edges.
 
 // Widths in modules that each kind of element may measure, against the module of its group:
 // wide enough for blur, which pulls narrow elements wider and wide ones narrower.
-constexpr double ESTRECHO_MIN = 0.35, ESTRECHO_MAX = 1.65;
-constexpr double ANCHO_MIN = 1.3, ANCHO_MAX = 2.9;
+constexpr double ESTRECHO_MIN = 0.35, ESTRECHO_MAX = 1.55;
+constexpr double ANCHO_MIN = 1.4, ANCHO_MAX = 2.9;
 constexpr double DELIMITADOR_MIN = 2.7, DELIMITADOR_MAX = 5.5;
 // The wide elements of a group stand out from its narrow ones by at least this much.
 constexpr double SEPARACION_ANCHO = 1.15;
 // The module of a group against the one before it (mild perspective changes it slowly).
-constexpr double CAMBIO_MODULO = 1.4;
+constexpr double CAMBIO_MODULO = 1.2;
+// Below this many samples a module, a sample more or less turns a narrow element wide.
+constexpr double MODULO_MINIMO = 1.6;
 // White in front of and behind the code, in modules; a code that starts closer to the end
 // of the line than MARGEN_MIN is cut by the picture's edge.
 constexpr double MARGEN = 3.0, MARGEN_MIN = 1.5;
@@ -188,7 +237,7 @@ static bool codigo_desde(const sentido &s, int b, codigo_leido *leido)
         return false;
     double modulo =
         (s.bordes[b + CARRERAS_GRUPO].posicion - s.bordes[b].posicion) / MODULOS_DELIMITADOR;
-    if (modulo <= 0 || !es_delimitador(s, b, modulo))
+    if (modulo < MODULO_MINIMO || !es_delimitador(s, b, modulo))
         return false;
     float oscuro = medio_de(s, b), claro = medio_de(s, b + 1);
     if (!margen_blanco(s, s.bordes[b].posicion, -1, modulo, oscuro, claro))
