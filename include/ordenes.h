@@ -1,14 +1,38 @@
 // The command line: the conversions and the pictures without the dialogue.
 #pragma once
 
-// Exit statuses of a run from the command line.
-constexpr int SALIDA_BIEN = 0;
-constexpr int SALIDA_FALLO = 1; // a bad value, or a picture or text that could not be written
-constexpr int SALIDA_USO = 2; // an unknown option, a missing value, options that do not go together
+#include "imagen.h"
 
-// Whether argv holds an option of the program's own, one that starts with "--"; without
-// one the arguments are the toolkit's and the program runs its dialogue.
+#include <vector>
+
+// What the command line asked for. A value is the argument as given, nullptr when its
+// option was not given.
+struct peticion {
+    // The conversion: exactly one of the three.
+    const char *cifras;
+    const char *barras;
+    const char *leer;
+    // The picture files, by format (FORMATO_PNG, ...).
+    const char *imagen[NUM_FORMATOS];
+    // The label's options, as given.
+    bool etiqueta;
+    const char *modulo;
+    const char *alto;
+    const char *ppp;
+    bool ventana;
+    bool ayuda;
+    bool version;
+    // argv[0], the toolkit's options for the window, and a closing nullptr.
+    std::vector<char *> argumentos_toolkit;
+};
+
+// Whether argv holds an option of the program's own: one that starts with "--", or -h or
+// -V. Without one the arguments are the toolkit's and the program runs its dialogue.
 bool hay_ordenes(int argc, char **argv);
+
+// Reads argv into *pedido. Returns SALIDA_BIEN when the arguments make a run, or the
+// status of a usage error, already reported.
+int lee_argumentos(int argc, char **argv, peticion *pedido);
 
 // Runs the command line and returns the exit status; with --ventana, opens the window
 // after the text and does not return.

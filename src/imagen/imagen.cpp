@@ -312,7 +312,8 @@ static int escribe_fichero(int formato, const char *ruta, const int *elementos, 
     return 0;
 }
 
-int escribe_imagen(int formato, const char *ruta, const int *elementos, int cuantos)
+int escribe_imagen(int formato, const char *ruta, const int *elementos, int cuantos,
+                   const opciones_imagen &)
 {
     if (strcmp(ruta, RUTA_SALIDA_ESTANDAR) != 0)
         return escribe_fichero(formato, ruta, elementos, cuantos);
