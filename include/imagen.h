@@ -30,3 +30,14 @@ int alto_imagen();
 // value of what failed.
 int escribe_imagen(int formato, const char *ruta, const int *elementos, int cuantos,
                    const opciones_imagen &opciones);
+
+struct destino;
+
+// A PDF of many pages, one code a page in the order they are added, each page the size of
+// that code's picture, written to d as the pages come.
+struct hoja_pdf;
+hoja_pdf *abre_hoja_pdf(destino *d, const opciones_imagen &opciones);
+// Returns 0, or the errno value of what failed.
+int anade_pagina(hoja_pdf *hoja, const int *elementos, int cuantos);
+// Finishes the document and frees the hoja; returns 0 or the errno value of what failed.
+int cierra_hoja_pdf(hoja_pdf *hoja);

@@ -238,3 +238,38 @@ int escribe_imagen(int formato, const char *ruta, const int *elementos, int cuan
     int al_cerrar = cierra_destino(&d, fallo == 0);
     return fallo != 0 ? fallo : al_cerrar;
 }
+
+struct hoja_pdf {
+    destino *d;
+    cairo_surface_t *superficie;
+    opciones_imagen opciones;
+};
+
+hoja_pdf *abre_hoja_pdf(destino *d, const opciones_imagen &opciones)
+{
+    // The first page's size is set when it is added.
+    cairo_surface_t *superficie =
+        cairo_pdf_surface_create_for_stream(escribe_bytes, d, ANCHO_INICIAL, alto_imagen());
+    return new hoja_pdf{d, superficie, opciones};
+}
+
+int anade_pagina(hoja_pdf *hoja, const int *elementos, int cuantos)
+{
+    dibujo_de_un_bit = false;
+    cairo_pdf_surface_set_size(hoja->superficie, ancho_imagen(elementos, cuantos), alto_imagen());
+    cairo_t *cr = cairo_create(hoja->superficie);
+    dibuja(cr, elementos, cuantos);
+    cairo_show_page(cr);
+    cairo_status_t estado = cairo_status(cr);
+    cairo_destroy(cr);
+    return error_de_cairo(estado, *hoja->d);
+}
+
+int cierra_hoja_pdf(hoja_pdf *hoja)
+{
+    cairo_surface_finish(hoja->superficie);
+    int fallo = error_de_cairo(cairo_surface_status(hoja->superficie), *hoja->d);
+    cairo_surface_destroy(hoja->superficie);
+    delete hoja;
+    return fallo;
+}
