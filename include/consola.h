@@ -20,12 +20,21 @@ int lee_entero(int *valor);
 int lee_palabra(char *destino, size_t capacidad);
 void lee_caracter();
 
-// Prints a line break and ends with status -1 (see termina()).
+// Prints a line break and ends with SALIDA_RECHAZO (see termina()).
 [[noreturn]] void termina_por_fin_de_entrada();
 
 // Makes standard output an unbuffered stream that waits while a non-blocking descriptor is
 // full and counts only a real write error as lost output. main calls it before printing.
 void prepara_salida();
+
+// For the command line, which has no prompt to show: standard output in blocks of this
+// size, written when full and at the end.
+constexpr int TAM_BLOQUE_SALIDA = 1 << 16;
+void salida_en_bloques();
+
+// Sends what standard output holds; 0 when everything written to it has gone out, else the
+// errno value of the write that failed. The one test of lost output.
+int error_de_salida();
 
 // Ends with estado, or with 1 when anything written to standard output was lost: a script
 // must be able to tell lost output from the end of input or a rejected code.

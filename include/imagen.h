@@ -1,4 +1,5 @@
-// The window's picture written to a file or to standard output, through cairo.
+// The code's picture written to a file or to standard output, through cairo: the window's
+// picture, or a label made to be printed.
 #pragma once
 
 constexpr int FORMATO_PNG = 0;
@@ -9,6 +10,15 @@ constexpr int NUM_FORMATOS = 3;
 // The name that stands for standard output instead of a file.
 constexpr const char *RUTA_SALIDA_ESTANDAR = "-";
 
+// How the picture is drawn: the window's picture, or with etiqueta a label of the given
+// narrow width and bar height, in millimetres, and resolution for PNG, in pixels per inch.
+struct opciones_imagen {
+    bool etiqueta;
+    double modulo_mm;
+    double alto_mm;
+    int ppp;
+};
+
 // The picture's width in pixels for a code of `cuantos` elements: the window's opening
 // width, or more at the same scale when the code does not fit in it.
 int ancho_imagen(const int *elementos, int cuantos);
@@ -18,4 +28,16 @@ int alto_imagen();
 // A file is written beside ruta under another name and renamed into place once complete,
 // so ruta is either the whole new picture or what it was before. Returns 0, or the errno
 // value of what failed.
-int escribe_imagen(int formato, const char *ruta, const int *elementos, int cuantos);
+int escribe_imagen(int formato, const char *ruta, const int *elementos, int cuantos,
+                   const opciones_imagen &opciones);
+
+struct destino;
+
+// A PDF of many pages, one code a page in the order they are added, each page the size of
+// that code's picture, written to d as the pages come.
+struct hoja_pdf;
+hoja_pdf *abre_hoja_pdf(destino *d, const opciones_imagen &opciones);
+// Returns 0, or the errno value of what failed.
+int anade_pagina(hoja_pdf *hoja, const int *elementos, int cuantos);
+// Finishes the document and frees the hoja; returns 0 or the errno value of what failed.
+int cierra_hoja_pdf(hoja_pdf *hoja);

@@ -73,9 +73,3 @@ bool control_correcto(const codigo_leido &leido);
 // The code in the picture, agreed on by at least two separate scan lines.
 bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido);
 
-// For the command line: reads the code in the picture at ruta ("-" for standard input).
-// On success the data digits go to cifras (room for MAX_GRUPOS + 1, as text) and the line
-// of all digits, one space apart and ending in a line break, to linea (room for
-// 2 * MAX_GRUPOS + 1); otherwise a message in Spanish goes to the error stream and the
-// result is false.
-bool lee_fichero_de_codigo(const char *ruta, char *cifras, char *linea);

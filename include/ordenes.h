@@ -1,15 +1,51 @@
 // The command line: the conversions and the pictures without the dialogue.
 #pragma once
 
-// Exit statuses of a run from the command line.
-constexpr int SALIDA_BIEN = 0;
-constexpr int SALIDA_FALLO = 1; // a bad value, or a picture or text that could not be written
-constexpr int SALIDA_USO = 2; // an unknown option, a missing value, options that do not go together
+#include "imagen.h"
 
-// Whether argv holds an option of the program's own, one that starts with "--"; without
-// one the arguments are the toolkit's and the program runs its dialogue.
+#include <vector>
+
+// What the command line asked for. A value is the argument as given, nullptr when its
+// option was not given.
+struct peticion {
+    // The conversion: exactly one of the three.
+    const char *cifras;
+    const char *barras;
+    const char *leer;
+    // The picture files.
+    const char *png;
+    const char *svg;
+    const char *pdf;
+    // The label's options, as given.
+    bool etiqueta;
+    const char *modulo;
+    const char *alto;
+    const char *ppp;
+    bool ventana;
+    bool ayuda;
+    bool version;
+    // argv[0], the toolkit's options for the window, and a closing nullptr.
+    std::vector<char *> argumentos_toolkit;
+};
+
+// The picture files by format (FORMATO_PNG, ...), in the order they are written.
+constexpr const char *peticion::*imagen_de_formato[NUM_FORMATOS] = {&peticion::png, &peticion::svg,
+                                                                    &peticion::pdf};
+
+// Whether argv holds an option of the program's own: one that starts with "--", or -h or
+// -V. Without one the arguments are the toolkit's and the program runs its dialogue.
 bool hay_ordenes(int argc, char **argv);
+
+// Reads argv into *pedido. Returns SALIDA_BIEN when the arguments make a run, or the
+// status of a usage error, already reported.
+int lee_argumentos(int argc, char **argv, peticion *pedido);
 
 // Runs the command line and returns the exit status; with --ventana, opens the window
 // after the text and does not return.
 int ejecuta_ordenes(int argc, char **argv);
+
+// --leer: the code in the picture at ruta ("-" for standard input). Returns SALIDA_BIEN with
+// the data digits as text in cifras (room for MAX_GRUPOS + 1) and, in linea (room for
+// 2 * MAX_GRUPOS + 1), every digit one space apart, the check digit last, and a line break;
+// otherwise the status of the failure, already reported.
+int lee_codigo_de_imagen(const char *ruta, char *cifras, char *linea);

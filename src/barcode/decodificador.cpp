@@ -1,5 +1,6 @@
 #include "codigo_barras.h"
 #include "consola.h"
+#include "estados.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -114,7 +115,7 @@ int cifras_de_barras(const char *cadena, int *cifras)
     printf("\n        Codigo de barras introducido incorrecto. Fin de programa\n");
     descarta_pendiente();
     lee_caracter();
-    termina(-1);
+    termina(SALIDA_RECHAZO);
 }
 
 void decodifica_barras(char *cadena, char *grupo)

@@ -1,5 +1,6 @@
 #include "codigo_barras.h"
 #include "consola.h"
+#include "estados.h"
 
 #include <cctype>
 #include <cerrno>
@@ -143,7 +144,7 @@ void lee_caracter()
 void termina_por_fin_de_entrada()
 {
     fputs("\n", stdout);
-    termina(-1);
+    termina(SALIDA_RECHAZO);
 }
 
 void reinicia_entrada()

@@ -1,4 +1,5 @@
 #include "consola.h"
+#include "estados.h"
 #include "ordenes.h"
 #include "pantalla.h"
 

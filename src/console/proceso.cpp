@@ -3,6 +3,7 @@
 // so that a harness that runs the dialogue again and again in one process (the fuzzing
 // target) can put its own in their place when it links the library.
 #include "codigo_barras.h"
+#include "estados.h"
 
 #include <cstdlib>
 
@@ -10,7 +11,7 @@ void *reserva(unsigned long bytes)
 {
     void *memoria = malloc(bytes);
     if (memoria == nullptr)
-        fin_del_proceso(EXIT_FAILURE);
+        fin_del_proceso(SALIDA_FALLO);
     return memoria;
 }
 

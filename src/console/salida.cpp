@@ -1,5 +1,6 @@
 #include "codigo_barras.h"
 #include "consola.h"
+#include "estados.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +9,10 @@
 #include <unistd.h>
 
 // Status of a run whose console output did not all reach standard output.
-constexpr int SALIDA_PERDIDA = EXIT_FAILURE;
+constexpr int SALIDA_PERDIDA = SALIDA_FALLO;
+
+// The errno value of the first write to standard output that failed.
+static int error_salida;
 
 // Writes everything or reports an error, which the stream keeps for ferror().
 static ssize_t escribe_todo(void *, const char *datos, size_t largo)
@@ -22,8 +26,11 @@ static ssize_t escribe_todo(void *, const char *datos, size_t largo)
             continue;
         else if (n < 0 && aun_no_esta_listo(errno) && espera_descriptor(STDOUT_FILENO, POLLOUT))
             continue;
-        else
+        else {
+            if (error_salida == 0)
+                error_salida = n < 0 ? errno : EIO;
             return -1;
+        }
     }
     return static_cast<ssize_t>(largo);
 }
@@ -39,13 +46,30 @@ void prepara_salida()
     setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
+// The stream is unbuffered by now, and keeps its one-byte buffer unless given another.
+static char bloque_salida[TAM_BLOQUE_SALIDA];
+
+void salida_en_bloques()
+{
+    setvbuf(stdout, bloque_salida, _IOFBF, sizeof bloque_salida);
+}
+
+int error_de_salida()
+{
+    if (fflush(stdout) == 0 && !ferror(stdout))
+        return 0;
+    if (error_salida != 0)
+        return error_salida;
+    return errno != 0 ? errno : EIO;
+}
+
 void termina(int estado)
 {
-    fin_del_proceso(ferror(stdout) ? SALIDA_PERDIDA : estado);
+    fin_del_proceso(error_de_salida() != 0 ? SALIDA_PERDIDA : estado);
 }
 
 void termina_si_no_se_pudo_escribir()
 {
-    if (ferror(stdout))
+    if (error_de_salida() != 0)
         termina(SALIDA_PERDIDA);
 }

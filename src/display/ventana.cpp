@@ -1,3 +1,4 @@
+#include "estados.h"
 #include "geometria.h"
 #include "pantalla.h"
 
@@ -51,7 +52,7 @@ void keyboard(unsigned char tecla, int, int)
 {
     switch (tecla) {
     case TECLA_ESCAPE:
-        exit(EXIT_SUCCESS);
+        exit(SALIDA_BIEN);
     case 'O':
     case 'o':
         elige_proyeccion(PERSPECTIVA_O);

@@ -1,6 +1,7 @@
 #include "imagen.h"
 
 #include "codigo_barras.h"
+#include "fichero.h"
 #include "geometria.h"
 
 #include <cairo-pdf.h>
@@ -10,17 +11,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // OpenGL's default line width.
 constexpr double GROSOR_TRAZO = 1.0;
 constexpr double PI = 3.14159265358979323846;
-constexpr mode_t PERMISOS_NUEVO_FICHERO = 0666;
-constexpr mode_t BITS_DE_PERMISOS = 07777;
-constexpr const char *NOMBRE_TEMPORAL = ".codigo_barras.XXXXXX";
 
 // Pixels per world unit on the plane z = 0 with the window at its opening size: half the
 // window's height covers the camera's half field of view at its distance.
@@ -142,17 +136,10 @@ static void dibuja(cairo_t *cr, const int *elementos, int cuantos)
     }
 }
 
-// The errno value of the last failed write through escribe_bytes.
-static int error_de_escritura;
-
-static cairo_status_t escribe_bytes(void *destino, const unsigned char *datos, unsigned int largo)
+static cairo_status_t escribe_bytes(void *cierre, const unsigned char *datos, unsigned int largo)
 {
-    FILE *flujo = static_cast<FILE *>(destino);
-    if (fwrite(datos, 1, largo, flujo) != largo) {
-        error_de_escritura = errno != 0 ? errno : EIO;
-        return CAIRO_STATUS_WRITE_ERROR;
-    }
-    return CAIRO_STATUS_SUCCESS;
+    destino *d = static_cast<destino *>(cierre);
+    return escribe_destino(d, datos, largo) == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 // Cairo's SVG says nothing of the antialiasing being off, and a renderer would smooth the
@@ -160,19 +147,25 @@ static cairo_status_t escribe_bytes(void *destino, const unsigned char *datos, u
 // the stream goes by, right after its "<svg".
 constexpr const char *ELEMENTO_RAIZ_SVG = "<svg";
 constexpr const char *BORDES_NITIDOS = " shape-rendering=\"crispEdges\"";
-static size_t letras_raiz_vistas;
 
-static cairo_status_t escribe_svg(void *destino, const unsigned char *datos, unsigned int largo)
+struct flujo_svg {
+    destino *d;
+    size_t letras_raiz_vistas;
+};
+
+static cairo_status_t escribe_svg(void *cierre, const unsigned char *datos, unsigned int largo)
 {
+    flujo_svg *flujo = static_cast<flujo_svg *>(cierre);
     size_t largo_raiz = strlen(ELEMENTO_RAIZ_SVG);
-    for (unsigned int k = 0; k < largo && letras_raiz_vistas < largo_raiz; k++) {
-        if (datos[k] != ELEMENTO_RAIZ_SVG[letras_raiz_vistas])
-            letras_raiz_vistas = datos[k] == ELEMENTO_RAIZ_SVG[0] ? 1 : 0;
-        else if (++letras_raiz_vistas == largo_raiz) {
+    size_t &vistas = flujo->letras_raiz_vistas;
+    for (unsigned int k = 0; k < largo && vistas < largo_raiz; k++) {
+        if (datos[k] != ELEMENTO_RAIZ_SVG[vistas])
+            vistas = datos[k] == ELEMENTO_RAIZ_SVG[0] ? 1 : 0;
+        else if (++vistas == largo_raiz) {
             const auto *atributo = reinterpret_cast<const unsigned char *>(BORDES_NITIDOS);
-            cairo_status_t estado = escribe_bytes(destino, datos, k + 1);
+            cairo_status_t estado = escribe_bytes(flujo->d, datos, k + 1);
             if (estado == CAIRO_STATUS_SUCCESS)
-                estado = escribe_bytes(destino, atributo, strlen(BORDES_NITIDOS));
+                estado = escribe_bytes(flujo->d, atributo, strlen(BORDES_NITIDOS));
             if (estado != CAIRO_STATUS_SUCCESS)
                 return estado;
             datos += k + 1;
@@ -180,16 +173,18 @@ static cairo_status_t escribe_svg(void *destino, const unsigned char *datos, uns
             break;
         }
     }
-    return escribe_bytes(destino, datos, largo);
+    return escribe_bytes(flujo->d, datos, largo);
 }
 
-static int error_de_cairo(cairo_status_t estado)
+static int error_de_cairo(cairo_status_t estado, const destino &d)
 {
+    // A write that failed is the cause, whatever cairo made of it: its PDF surface can
+    // even end in success after one.
+    if (d.error != 0)
+        return d.error;
     switch (estado) {
     case CAIRO_STATUS_SUCCESS:
         return 0;
-    case CAIRO_STATUS_WRITE_ERROR:
-        return error_de_escritura;
     case CAIRO_STATUS_NO_MEMORY:
         return ENOMEM;
     default:
@@ -197,11 +192,10 @@ static int error_de_cairo(cairo_status_t estado)
     }
 }
 
-static cairo_surface_t *superficie_vectorial(int formato, FILE *flujo, int ancho, int alto)
+static cairo_surface_t *superficie_vectorial(int formato, flujo_svg *flujo, int ancho, int alto)
 {
     if (formato == FORMATO_PDF)
-        return cairo_pdf_surface_create_for_stream(escribe_bytes, flujo, ancho, alto);
-    letras_raiz_vistas = 0;
+        return cairo_pdf_surface_create_for_stream(escribe_bytes, flujo->d, ancho, alto);
     cairo_surface_t *superficie =
         cairo_svg_surface_create_for_stream(escribe_svg, flujo, ancho, alto);
     // Otherwise cairo gives the size in points, and a renderer scales the picture by 4/3.
@@ -211,113 +205,71 @@ static cairo_surface_t *superficie_vectorial(int formato, FILE *flujo, int ancho
 
 // PNG is drawn in memory and then encoded; SVG and PDF are written as they are drawn,
 // and complete only once the surface is finished.
-static int escribe_en_flujo(int formato, FILE *flujo, const int *elementos, int cuantos)
+static int escribe_en_destino(int formato, destino *d, const int *elementos, int cuantos)
 {
     int ancho = ancho_imagen(elementos, cuantos);
     bool png = formato == FORMATO_PNG;
-    error_de_escritura = 0;
     dibujo_de_un_bit = png;
+    flujo_svg flujo = {d, 0};
     cairo_surface_t *superficie =
         png ? cairo_image_surface_create(CAIRO_FORMAT_A1, ancho, alto_imagen())
-            : superficie_vectorial(formato, flujo, ancho, alto_imagen());
+            : superficie_vectorial(formato, &flujo, ancho, alto_imagen());
     cairo_t *cr = cairo_create(superficie);
     dibuja(cr, elementos, cuantos);
     cairo_status_t estado = cairo_status(cr);
     cairo_destroy(cr);
     if (estado == CAIRO_STATUS_SUCCESS && png)
-        estado = cairo_surface_write_to_png_stream(superficie, escribe_bytes, flujo);
+        estado = cairo_surface_write_to_png_stream(superficie, escribe_bytes, d);
     cairo_surface_finish(superficie);
     if (estado == CAIRO_STATUS_SUCCESS)
         estado = cairo_surface_status(superficie);
     cairo_surface_destroy(superficie);
-    // Cairo's PDF surface can end in success after a write that failed.
-    if (estado == CAIRO_STATUS_SUCCESS && error_de_escritura != 0)
-        estado = CAIRO_STATUS_WRITE_ERROR;
-    return error_de_cairo(estado);
+    return error_de_cairo(estado, *d);
 }
 
-static std::string directorio_de(const std::string &ruta)
+int escribe_imagen(int formato, const char *ruta, const int *elementos, int cuantos,
+                   const opciones_imagen &)
 {
-    size_t barra = ruta.rfind('/');
-    if (barra == std::string::npos)
-        return ".";
-    return barra == 0 ? "/" : ruta.substr(0, barra);
-}
-
-// A file that is replaced keeps its permissions; a new one gets those the umask allows.
-static int pon_permisos(int descriptor, const char *ruta)
-{
-    struct stat anterior;
-    mode_t permisos;
-    if (stat(ruta, &anterior) == 0 && S_ISREG(anterior.st_mode)) {
-        permisos = anterior.st_mode & BITS_DE_PERMISOS;
-    } else {
-        mode_t mascara = umask(0);
-        umask(mascara);
-        permisos = PERMISOS_NUEVO_FICHERO & ~mascara;
-    }
-    return fchmod(descriptor, permisos) == 0 ? 0 : errno;
-}
-
-// The rename is on the disk only once the directory is; a failure here leaves the new
-// picture in place, so it is not reported.
-static void sincroniza_directorio(const std::string &directorio)
-{
-    int descriptor = open(directorio.c_str(), O_RDONLY | O_DIRECTORY);
-    if (descriptor >= 0) {
-        fsync(descriptor);
-        close(descriptor);
-    }
-}
-
-static int escribe_temporal(int descriptor, int formato, const char *ruta, const int *elementos,
-                            int cuantos)
-{
-    int fallo = pon_permisos(descriptor, ruta);
-    if (fallo != 0) {
-        close(descriptor);
+    destino d;
+    int fallo = abre_destino(ruta, &d);
+    if (fallo != 0)
         return fallo;
-    }
-    FILE *flujo = fdopen(descriptor, "wb");
-    if (flujo == nullptr) {
-        fallo = errno;
-        close(descriptor);
-        return fallo;
-    }
-    fallo = escribe_en_flujo(formato, flujo, elementos, cuantos);
-    if (fallo == 0 && fflush(flujo) != 0)
-        fallo = errno;
-    if (fallo == 0 && fsync(fileno(flujo)) != 0)
-        fallo = errno;
-    if (fclose(flujo) != 0 && fallo == 0)
-        fallo = errno;
-    return fallo;
+    fallo = escribe_en_destino(formato, &d, elementos, cuantos);
+    int al_cerrar = cierra_destino(&d, fallo == 0);
+    return fallo != 0 ? fallo : al_cerrar;
 }
 
-static int escribe_fichero(int formato, const char *ruta, const int *elementos, int cuantos)
+struct hoja_pdf {
+    destino *d;
+    cairo_surface_t *superficie;
+    opciones_imagen opciones;
+};
+
+hoja_pdf *abre_hoja_pdf(destino *d, const opciones_imagen &opciones)
 {
-    std::string directorio = directorio_de(ruta);
-    std::string temporal = directorio + "/" + NOMBRE_TEMPORAL;
-    int descriptor = mkstemp(&temporal[0]);
-    if (descriptor < 0)
-        return errno;
-    int fallo = escribe_temporal(descriptor, formato, ruta, elementos, cuantos);
-    if (fallo == 0 && rename(temporal.c_str(), ruta) != 0)
-        fallo = errno;
-    if (fallo != 0) {
-        unlink(temporal.c_str());
-        return fallo;
-    }
-    sincroniza_directorio(directorio);
-    return 0;
+    // The first page's size is set when it is added.
+    cairo_surface_t *superficie =
+        cairo_pdf_surface_create_for_stream(escribe_bytes, d, ANCHO_INICIAL, alto_imagen());
+    return new hoja_pdf{d, superficie, opciones};
 }
 
-int escribe_imagen(int formato, const char *ruta, const int *elementos, int cuantos)
+int anade_pagina(hoja_pdf *hoja, const int *elementos, int cuantos)
 {
-    if (strcmp(ruta, RUTA_SALIDA_ESTANDAR) != 0)
-        return escribe_fichero(formato, ruta, elementos, cuantos);
-    int fallo = escribe_en_flujo(formato, stdout, elementos, cuantos);
-    if (fallo == 0 && fflush(stdout) != 0)
-        fallo = errno;
+    dibujo_de_un_bit = false;
+    cairo_pdf_surface_set_size(hoja->superficie, ancho_imagen(elementos, cuantos), alto_imagen());
+    cairo_t *cr = cairo_create(hoja->superficie);
+    dibuja(cr, elementos, cuantos);
+    cairo_show_page(cr);
+    cairo_status_t estado = cairo_status(cr);
+    cairo_destroy(cr);
+    return error_de_cairo(estado, *hoja->d);
+}
+
+int cierra_hoja_pdf(hoja_pdf *hoja)
+{
+    cairo_surface_finish(hoja->superficie);
+    int fallo = error_de_cairo(cairo_surface_status(hoja->superficie), *hoja->d);
+    cairo_surface_destroy(hoja->superficie);
+    delete hoja;
     return fallo;
 }

@@ -1,0 +1,215 @@
+#include "ordenes.h"
+
+#include "codigo_barras.h"
+#include "consola.h"
+#include "estados.h"
+#include "imagen.h"
+#include "mensajes.h"
+#include "pantalla.h"
+
+#include <cstdio>
+#include <cstring>
+
+#ifndef VERSION_PROGRAMA
+#error "VERSION_PROGRAMA must be defined by the build"
+#endif
+
+static const char *const TEXTO_AYUDA =
+    "Uso: codigo_barras [OPCIONES]\n"
+    "Sin opciones que empiecen por --, muestra el menu, hace una conversion en la consola\n"
+    "y dibuja el codigo en una ventana.\n"
+    "\n"
+    "  --cifras CIFRAS   escribe el codigo de barras de 1 a 17 cifras decimales y la linea\n"
+    "                    'CIFRAS - D' con el digito de control D\n"
+    "  --barras BARRAS   escribe las cifras de un codigo de barras escrito sin espacios,\n"
+    "                    digito de control incluido y sin comprobar\n"
+    "  --leer FICHERO    busca el codigo de barras en una foto o imagen PNG, JPEG o PNM\n"
+    "                    ('-' la lee de la entrada estandar) y escribe sus cifras como\n"
+    "                    --barras, digito de control incluido y comprobado\n"
+    "  --png FICHERO     guarda el dibujo del codigo como imagen PNG\n"
+    "  --svg FICHERO     guarda el dibujo del codigo como SVG\n"
+    "  --pdf FICHERO     guarda el dibujo del codigo como PDF\n"
+    "                    (con FICHERO '-' la imagen va a la salida estandar, en lugar del\n"
+    "                    texto; solo una imagen puede ir alli)\n"
+    "  --ventana         abre tambien la ventana con el codigo, como tras el menu\n"
+    "  -h, --help        muestra esta ayuda y termina\n"
+    "  -V, --version     muestra la version y termina\n"
+    "\n"
+    "Las opciones valen como --opcion VALOR o --opcion=VALOR, en cualquier orden.\n"
+    "Con --ventana, las opciones de GLUT (-display PANTALLA, -geometry GEOMETRIA,\n"
+    "-direct, -indirect, -iconic, -gldebug, -sync) pasan a la ventana; sin ella se\n"
+    "aceptan y no se usan.\n"
+    "\n"
+    "Estado de salida: 0 si todo va bien, 1 si un valor es incorrecto o no se puede\n"
+    "escribir una imagen o la salida, 2 si las opciones estan mal usadas.\n";
+
+static int imagenes_a_la_salida(const peticion &pedido)
+{
+    int cuantas = 0;
+    for (auto imagen : imagen_de_formato)
+        if (pedido.*imagen != nullptr && strcmp(pedido.*imagen, RUTA_SALIDA_ESTANDAR) == 0)
+            cuantas++;
+    return cuantas;
+}
+
+static bool alguna_imagen(const peticion &pedido)
+{
+    for (auto imagen : imagen_de_formato)
+        if (pedido.*imagen != nullptr)
+            return true;
+    return false;
+}
+
+static int comprueba_combinacion(const peticion &pedido)
+{
+    int conversiones =
+        (pedido.cifras != nullptr) + (pedido.barras != nullptr) + (pedido.leer != nullptr);
+    if (conversiones > 1)
+        return informa(SALIDA_USO, "'--cifras', '--barras' y '--leer' no van juntas");
+    if (conversiones == 0) {
+        if (alguna_imagen(pedido) || pedido.ventana)
+            return informa(SALIDA_USO, "las imagenes y '--ventana' necesitan '--cifras', "
+                                       "'--barras' o '--leer'");
+        return informa(SALIDA_USO, "falta '--cifras', '--barras' o '--leer'");
+    }
+    if (imagenes_a_la_salida(pedido) > 1)
+        return informa(SALIDA_USO, "solo una imagen puede ir a la salida estandar ('-')");
+    return SALIDA_BIEN;
+}
+
+static int comprueba_cifras(const char *cifras)
+{
+    if (cifras_aceptables(cifras) && cifras[0] != '\0')
+        return SALIDA_BIEN;
+    if (cifras[0] == '\0')
+        return informa(SALIDA_FALLO, "'--cifras' necesita de 1 a %d cifras decimales", MAX_CIFRAS);
+    if (!solo_cifras(cifras))
+        return informa(SALIDA_FALLO, "%s no son cifras decimales: solo valen 0 a 9",
+                       visible(cifras).c_str());
+    return informa(SALIDA_FALLO, "%s tiene mas de %d cifras", visible(cifras).c_str(), MAX_CIFRAS);
+}
+
+static int comprueba_barras(const char *barras)
+{
+    if (barras_bien_formadas(barras))
+        return SALIDA_BIEN;
+    return informa(SALIDA_FALLO,
+                   "el codigo de barras %s no esta bien formado: solo 0, 1 y 2, en grupos de "
+                   "5, de 2 a %d grupos, con 20000 al principio y al final y ningun otro 2",
+                   visible(barras).c_str(), MAX_GRUPOS);
+}
+
+// The code's groups separated by one space, as the dialogue prints them, and the digits
+// with the check digit.
+static void escribe_codigo_en_linea(const char *cifras, int suma)
+{
+    for (int k = 0; k < final_codigo; k++) {
+        if (k > 0 && k % ELEMENTOS_POR_GRUPO == 0)
+            fputc(' ', stdout);
+        fputc(caracter_de_elemento(final[k]), stdout);
+    }
+    printf("\n%s - %d\n", cifras, digito_de_control(suma));
+}
+
+static void escribe_cifras_en_linea(const char *barras)
+{
+    int cifras[MAX_GRUPOS];
+    int cuantas = cifras_de_barras(barras, cifras);
+    for (int k = 0; k < cuantas; k++)
+        printf(k == 0 ? "%d" : " %d", cifras[k]);
+    fputc('\n', stdout);
+}
+
+static int escribe_imagenes(const peticion &pedido, const opciones_imagen &opciones)
+{
+    for (int formato = 0; formato < NUM_FORMATOS; formato++) {
+        const char *ruta = pedido.*imagen_de_formato[formato];
+        if (ruta == nullptr)
+            continue;
+        int fallo = escribe_imagen(formato, ruta, final, final_codigo, opciones);
+        if (fallo == 0)
+            continue;
+        if (strcmp(ruta, RUTA_SALIDA_ESTANDAR) == 0)
+            return informa(SALIDA_FALLO, "no se puede escribir la imagen en la salida estandar: %s",
+                           razon(fallo));
+        return informa(SALIDA_FALLO, "no se puede escribir %s: %s", visible(ruta).c_str(),
+                       razon(fallo));
+    }
+    return SALIDA_BIEN;
+}
+
+static int termina_salida(int estado)
+{
+    int fallo = error_de_salida();
+    if (fallo == 0)
+        return estado;
+    return informa(SALIDA_FALLO, "no se puede escribir en la salida estandar: %s", razon(fallo));
+}
+
+// The code is stored in final, as the dialogue leaves it, for the pictures and the window.
+static int convierte(const peticion &pedido, const opciones_imagen &opciones)
+{
+    final = static_cast<int *>(reserva(sizeof(int) * MAX_ELEMENTOS));
+    const char *cifras = pedido.cifras;
+    const char *barras = pedido.barras;
+    // A code read is stored as its data digits are by --cifras, and printed as --barras
+    // prints its digits.
+    char cifras_leidas[MAX_GRUPOS + 1];
+    char linea_leida[2 * MAX_GRUPOS + 1];
+    int resultado = pedido.leer != nullptr
+                        ? lee_codigo_de_imagen(pedido.leer, cifras_leidas, linea_leida)
+                    : cifras != nullptr ? comprueba_cifras(cifras)
+                                        : comprueba_barras(barras);
+    if (resultado != SALIDA_BIEN)
+        return resultado;
+    int suma = 0;
+    int numeros[TAM_CIFRAS];
+    if (pedido.leer != nullptr)
+        guarda_codigo(cifras_leidas, numeros, &suma);
+    else if (cifras != nullptr)
+        guarda_codigo(cifras, numeros, &suma);
+
+    resultado = escribe_imagenes(pedido, opciones);
+    if (resultado != SALIDA_BIEN)
+        return resultado;
+    if (imagenes_a_la_salida(pedido) == 0) {
+        if (pedido.leer != nullptr)
+            fputs(linea_leida, stdout);
+        else if (cifras != nullptr)
+            escribe_codigo_en_linea(cifras, suma);
+        else
+            escribe_cifras_en_linea(barras);
+    }
+    return SALIDA_BIEN;
+}
+
+static void escribe_ayuda_o_version(const peticion &pedido)
+{
+    if (pedido.ayuda)
+        fputs(TEXTO_AYUDA, stdout);
+    else
+        printf("%s %s\n", PROGRAMA, VERSION_PROGRAMA);
+}
+
+int ejecuta_ordenes(int argc, char **argv)
+{
+    salida_en_bloques();
+    peticion pedido = {};
+    int resultado = lee_argumentos(argc, argv, &pedido);
+    if (resultado == SALIDA_BIEN && (pedido.ayuda || pedido.version)) {
+        escribe_ayuda_o_version(pedido);
+        return termina_salida(SALIDA_BIEN);
+    }
+    opciones_imagen opciones = {};
+    if (resultado == SALIDA_BIEN)
+        resultado = comprueba_combinacion(pedido);
+    if (resultado == SALIDA_BIEN)
+        resultado = convierte(pedido, opciones);
+    resultado = termina_salida(resultado);
+    if (resultado != SALIDA_BIEN || !pedido.ventana)
+        return resultado;
+    termina_codigo();
+    int argc_toolkit = static_cast<int>(pedido.argumentos_toolkit.size()) - 1;
+    abre_ventana(&argc_toolkit, pedido.argumentos_toolkit.data());
+    return SALIDA_BIEN;
+}
