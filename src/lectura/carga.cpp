@@ -132,17 +132,13 @@ static resultado_carga carga_jpeg(const unsigned char *datos, size_t largo, long
     errores.base.emit_message = avisa_jpeg;
     errores.base.output_message = calla_jpeg;
     errores.cortado = false;
-    // volatile: read after longjmp.
-    volatile resultado_carga resultado = CARGA_DANADA;
     if (setjmp(errores.salto) != 0) {
         jpeg_destroy_decompress(&cinfo);
-        return errores.cortado ? CARGA_CORTADA : resultado;
+        return errores.cortado ? CARGA_CORTADA : CARGA_DANADA;
     }
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, datos, static_cast<unsigned long>(largo));
-    resultado = CARGA_CORTADA; // the header may end early
     jpeg_read_header(&cinfo, TRUE);
-    resultado = CARGA_DANADA;
     if (!tamano_aceptable(cinfo.image_width, cinfo.image_height, max_pixeles)) {
         jpeg_destroy_decompress(&cinfo);
         return CARGA_DEMASIADO_GRANDE;
