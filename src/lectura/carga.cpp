@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <initializer_list>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <jerror.h>

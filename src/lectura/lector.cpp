@@ -79,7 +79,8 @@ struct umbral {
     float relativo;
     bool a_media_altura;
 };
-constexpr umbral UMBRALES[] = {{10, 0.3f, true}, {10, 0.3f, false}, {5, 0.12f, true}};
+constexpr umbral UMBRALES[] = {
+    {10, 0.3f, true}, {10, 0.3f, false}, {5, 0.12f, true}, {3, 0.05f, true}};
 constexpr int VENTANA_BORDES = 20;
 constexpr int LARGO_MINIMO = 30;
 

@@ -256,8 +256,10 @@ static bool codigo_desde(const sentido &s, int b, codigo_leido *leido)
                 !entre(separador / final_modulo, ESTRECHO_MIN, ESTRECHO_MAX) ||
                 !es_delimitador(s, actual + 1, final_modulo))
                 return false;
+            // The light may differ from the start's: the end delimiter gives its own.
             double fin = s.bordes[actual + CARRERAS_GRUPO + 1].posicion;
-            if (!margen_blanco(s, fin, 1, final_modulo, oscuro, claro))
+            if (!margen_blanco(s, fin, 1, final_modulo, medio_de(s, actual + 1),
+                               medio_de(s, actual + 2)))
                 return false;
             break;
         }

@@ -501,6 +501,12 @@ std::vector<caso_lectura> casos_lectura()
              d.ruido = 3;
          })},
         {"luz_que_cae", CIFRAS_12345, con([](dibujo &d) { d.caida = 0.6; })},
+        // The white after the code is darker than the bars before it.
+        {"gris_y_luz_que_cae", CIFRAS_12345, con([](dibujo &d) {
+             d.negro = 90;
+             d.blanco = 166;
+             d.caida = 0.6;
+         })},
         {"todo_junto", CIFRAS_12345, con([](dibujo &d) {
              d.grados = 200;
              d.desenfoque = 1.2;
