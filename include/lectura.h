@@ -54,6 +54,20 @@ struct borde {
     int signo;       // +1 dark to light, -1 light to dark
 };
 
+// The extremes of a profile's slope (the difference of the samples either side) of at least
+// minimo, each with the steepest of them within `ventana` samples.
+struct extremo_pendiente {
+    int k;
+    float pendiente;
+    float mayor_cercano;
+};
+void extremos_de_perfil(const float *perfil, int largo, float minimo, int ventana,
+                        std::vector<extremo_pendiente> *extremos);
+// The edges among those extremes, as bordes_de_perfil chooses them.
+void bordes_de_extremos(const float *perfil, int largo,
+                        const std::vector<extremo_pendiente> &extremos, float minimo,
+                        float relativo, bool a_media_altura, std::vector<borde> *bordes);
+
 // Edges of a grey profile: extremes of its slope, placed between samples by a parabola.
 // An edge counts when its slope is at least minimo and at least the share `relativo` of the
 // steepest slope within `ventana` samples; neighbours of one sign keep the steepest.
@@ -72,4 +86,3 @@ bool control_correcto(const codigo_leido &leido);
 
 // The code in the picture, agreed on by at least two separate scan lines.
 bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido);
-

@@ -78,15 +78,22 @@ struct umbral {
     float minimo;
     float relativo;
     bool a_media_altura;
+    // Tried on the lines over the whole picture too, and not only where edges run parallel:
+    // there the lines are many and mostly cross no code.
+    bool en_barrido;
 };
-constexpr umbral UMBRALES[] = {
-    {10, 0.3f, true}, {10, 0.3f, false}, {5, 0.12f, true}, {3, 0.05f, true}};
+constexpr umbral UMBRALES[] = {{10, 0.3f, true, true},
+                               {10, 0.3f, false, false},
+                               {5, 0.12f, true, true},
+                               {3, 0.05f, true, false}};
 constexpr int VENTANA_BORDES = 20;
 constexpr int LARGO_MINIMO = 30;
 
 struct busqueda {
     std::vector<float> perfil;
     std::vector<float> reducido;
+    bool barriendo = false;
+    std::vector<extremo_pendiente> extremos;
     std::vector<borde> bordes;
     std::vector<codigo_leido> lecturas;
     std::vector<int> votos;
@@ -117,9 +124,16 @@ static void vota(busqueda *b, const codigo_leido &leido)
 
 static bool lee_perfil(busqueda *b, const std::vector<float> &perfil, codigo_leido *leido)
 {
+    float minimo = UMBRALES[0].minimo;
+    for (const umbral &u : UMBRALES)
+        minimo = std::min(minimo, u.minimo);
+    extremos_de_perfil(perfil.data(), static_cast<int>(perfil.size()), minimo, VENTANA_BORDES,
+                       &b->extremos);
     for (const umbral &u : UMBRALES) {
-        bordes_de_perfil(perfil.data(), static_cast<int>(perfil.size()), u.minimo, u.relativo,
-                         VENTANA_BORDES, u.a_media_altura, &b->bordes);
+        if (b->barriendo && !u.en_barrido)
+            continue;
+        bordes_de_extremos(perfil.data(), static_cast<int>(perfil.size()), b->extremos, u.minimo,
+                           u.relativo, u.a_media_altura, &b->bordes);
         if (codigo_en_perfil(perfil.data(), static_cast<int>(perfil.size()), b->bordes, leido))
             return true;
     }
@@ -248,13 +262,14 @@ static std::vector<celda> celdas_con_bordes(const imagen_gris &imagen)
 // Lines at ANGULOS_BARRIDO angles over half a turn (each reads both ways), as many as the
 // budget of samples allows, at least PASO_MINIMO pixels apart.
 constexpr int ANGULOS_BARRIDO = 36;
-constexpr double MUESTRAS_BARRIDO = 8e6;
+constexpr double MUESTRAS_BARRIDO = 4e6;
 constexpr double PASO_MINIMO = 3;
 
 static void barre(const imagen_gris &imagen, busqueda *b)
 {
     double area = static_cast<double>(imagen.ancho) * imagen.alto;
     double paso = std::max(PASO_MINIMO, area * ANGULOS_BARRIDO / MUESTRAS_BARRIDO);
+    b->barriendo = true;
     double cx = imagen.ancho / 2.0, cy = imagen.alto / 2.0;
     double radio = std::hypot(cx, cy);
     // Axis-parallel first, where most pictures hold their codes.

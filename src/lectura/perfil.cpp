@@ -6,35 +6,49 @@
 
 // ---- Edges.
 
-struct extremo {
-    int k;
-    float pendiente;
-};
-
 // Blur pulls the slope's peaks of a narrow element's two edges apart; the profile crosses
 // halfway between the dark and the light of the elements around much closer to the true
 // edge. Each edge moves to that crossing, when there is one near it.
 constexpr int VECINOS_NIVEL = 4;
 constexpr double ALCANCE_CRUCE = 1.5;
 
+// The greatest (signo 1) or least (signo -1) sample of a window that only moves forward,
+// by a queue of the samples that may still be it.
+struct extremo_movil {
+    std::vector<int> cola;
+    size_t primero = 0;
+    int hasta = -1;
+};
+
+static float extremo_ventana(extremo_movil *m, const float *perfil, int desde, int hasta, int signo)
+{
+    for (; m->hasta < hasta;) {
+        int k = ++m->hasta;
+        while (m->cola.size() > m->primero && signo * perfil[m->cola.back()] <= signo * perfil[k])
+            m->cola.pop_back();
+        m->cola.push_back(k);
+    }
+    while (m->cola[m->primero] < desde)
+        m->primero++;
+    return perfil[m->cola[m->primero]];
+}
+
 static void lleva_a_media_altura(const float *perfil, int largo, std::vector<borde> *bordes)
 {
     int cuantos = static_cast<int>(bordes->size());
     std::vector<double> nuevas(static_cast<size_t>(cuantos));
+    extremo_movil mayor, menor;
     for (int b = 0; b < cuantos; b++) {
         double posicion = (*bordes)[b].posicion;
         nuevas[b] = posicion;
         int desde = static_cast<int>((*bordes)[std::max(0, b - VECINOS_NIVEL)].posicion);
         int hasta = static_cast<int>((*bordes)[std::min(cuantos - 1, b + VECINOS_NIVEL)].posicion);
         desde = std::max(0, desde);
-        hasta = std::min(largo - 1, hasta + 1);
-        float claro = perfil[desde], oscuro = perfil[desde];
-        for (int k = desde; k <= hasta; k++) {
-            claro = std::max(claro, perfil[k]);
-            oscuro = std::min(oscuro, perfil[k]);
-        }
+        hasta = std::max(desde, std::min(largo - 1, hasta + 1));
+        float claro = extremo_ventana(&mayor, perfil, desde, hasta, 1);
+        float oscuro = extremo_ventana(&menor, perfil, desde, hasta, -1);
         float mitad = (claro + oscuro) / 2;
-        double mejor = ALCANCE_CRUCE + 1;
+        double mejor = ALCANCE_CRUCE + 1; // distance to the nearest crossing
         int k0 = std::max(0, static_cast<int>(std::floor(posicion - ALCANCE_CRUCE)));
         int k1 = std::min(largo - 2, static_cast<int>(std::ceil(posicion + ALCANCE_CRUCE)));
         for (int k = k0; k <= k1; k++) {
@@ -42,12 +56,12 @@ static void lleva_a_media_altura(const float *perfil, int largo, std::vector<bor
             if ((p < 0) == (q < 0) || p == q)
                 continue;
             double cruce = k + p / (p - q);
-            if (std::fabs(cruce - posicion) < std::fabs(mejor - posicion) &&
-                std::fabs(cruce - posicion) <= ALCANCE_CRUCE)
-                mejor = cruce;
+            if (std::fabs(cruce - posicion) < std::fabs(mejor)) {
+                mejor = cruce - posicion;
+            }
         }
-        if (std::fabs(mejor - posicion) <= ALCANCE_CRUCE)
-            nuevas[b] = mejor;
+        if (std::fabs(mejor) <= ALCANCE_CRUCE)
+            nuevas[b] = posicion + mejor;
     }
     // Edges keep their order.
     for (int b = 0; b < cuantos; b++)
@@ -56,56 +70,106 @@ static void lleva_a_media_altura(const float *perfil, int largo, std::vector<bor
             (*bordes)[b].posicion = nuevas[b];
 }
 
-void bordes_de_perfil(const float *perfil, int largo, float minimo, float relativo, int ventana,
-                      bool a_media_altura, std::vector<borde> *bordes)
+// Whether some bar is at least twice as wide as the four runs after it, or before it (the
+// delimiter read backwards): lines of noise or text, which have none, skip the work of
+// moving their edges.
+constexpr double DELIMITADOR_POSIBLE = 2.0;
+
+static bool delimitador_posible(const std::vector<borde> &bordes)
 {
-    bordes->clear();
-    if (largo < 4)
-        return;
-    auto pendiente = [&](int k) {
-        return k <= 0 || k >= largo - 1 ? 0.0f : perfil[k + 1] - perfil[k - 1];
-    };
-    std::vector<extremo> extremos;
+    int cuantos = static_cast<int>(bordes.size());
+    auto ancho = [&](int b) { return bordes[b + 1].posicion - bordes[b].posicion; };
+    for (int b = 0; b + 1 < cuantos; b++) {
+        if (bordes[b].signo > 0)
+            continue;
+        double barra = ancho(b);
+        for (int lado : {1, -1}) {
+            double mayor = 0;
+            bool completo = true;
+            for (int r = 1; r <= 4 && completo; r++) {
+                int otro = b + lado * r;
+                completo = otro >= 0 && otro + 1 < cuantos;
+                if (completo)
+                    mayor = std::max(mayor, ancho(otro));
+            }
+            if (completo && barra >= DELIMITADOR_POSIBLE * mayor)
+                return true;
+        }
+    }
+    return false;
+}
+
+static float pendiente_en(const float *perfil, int largo, int k)
+{
+    return k <= 0 || k >= largo - 1 ? 0.0f : perfil[k + 1] - perfil[k - 1];
+}
+
+void extremos_de_perfil(const float *perfil, int largo, float minimo, int ventana,
+                        std::vector<extremo_pendiente> *extremos)
+{
+    extremos->clear();
     for (int k = 1; k < largo - 1; k++) {
-        float antes = pendiente(k - 1), d = pendiente(k), despues = pendiente(k + 1);
+        float antes = pendiente_en(perfil, largo, k - 1), d = pendiente_en(perfil, largo, k);
+        float despues = pendiente_en(perfil, largo, k + 1);
         bool bajada = d <= -minimo && d <= antes && d < despues;
         bool subida = d >= minimo && d >= antes && d > despues;
         if (bajada || subida)
-            extremos.push_back({k, d});
+            extremos->push_back({k, d, 0});
     }
-    // Against the steepest edge nearby, so that noise beside a strong code drops out.
-    std::vector<extremo> fuertes;
-    size_t desde = 0, hasta = 0;
-    for (size_t e = 0; e < extremos.size(); e++) {
-        while (extremos[desde].k < extremos[e].k - ventana)
-            desde++;
-        while (hasta < extremos.size() && extremos[hasta].k <= extremos[e].k + ventana)
-            hasta++;
-        float mayor = 0;
-        for (size_t v = desde; v < hasta; v++)
-            mayor = std::max(mayor, std::fabs(extremos[v].pendiente));
-        if (std::fabs(extremos[e].pendiente) >= relativo * mayor)
-            fuertes.push_back(extremos[e]);
+    // The steepest within the window of each, by a queue of decreasing slopes.
+    std::vector<size_t> cola(extremos->size());
+    size_t primero = 0, ultimo = 0, hasta = 0;
+    std::vector<extremo_pendiente> &e = *extremos;
+    for (size_t k = 0; k < e.size(); k++) {
+        for (; hasta < e.size() && e[hasta].k <= e[k].k + ventana; hasta++) {
+            while (ultimo > primero &&
+                   std::fabs(e[cola[ultimo - 1]].pendiente) <= std::fabs(e[hasta].pendiente))
+                ultimo--;
+            cola[ultimo++] = hasta;
+        }
+        while (e[cola[primero]].k < e[k].k - ventana)
+            primero++;
+        e[k].mayor_cercano = std::fabs(e[cola[primero]].pendiente);
     }
-    // Edges alternate: of neighbours of one sign the steepest stays.
-    std::vector<extremo> alternos;
-    for (const extremo &e : fuertes) {
+}
+
+void bordes_de_extremos(const float *perfil, int largo,
+                        const std::vector<extremo_pendiente> &extremos, float minimo,
+                        float relativo, bool a_media_altura, std::vector<borde> *bordes)
+{
+    bordes->clear();
+    // Against the steepest edge nearby, so that noise beside a strong code drops out; of
+    // neighbours of one sign (edges alternate) the steepest stays.
+    std::vector<extremo_pendiente> alternos;
+    for (const extremo_pendiente &e : extremos) {
+        float fuerza = std::fabs(e.pendiente);
+        if (fuerza < minimo || fuerza < relativo * e.mayor_cercano)
+            continue;
         if (!alternos.empty() && (alternos.back().pendiente > 0) == (e.pendiente > 0)) {
-            if (std::fabs(e.pendiente) > std::fabs(alternos.back().pendiente))
+            if (fuerza > std::fabs(alternos.back().pendiente))
                 alternos.back() = e;
         } else {
             alternos.push_back(e);
         }
     }
-    for (const extremo &e : alternos) {
-        double a = pendiente(e.k - 1), b = e.pendiente, c = pendiente(e.k + 1);
+    for (const extremo_pendiente &e : alternos) {
+        double a = pendiente_en(perfil, largo, e.k - 1), b = e.pendiente;
+        double c = pendiente_en(perfil, largo, e.k + 1);
         double curva = a - 2 * b + c;
         double desplazamiento = curva != 0 ? (a - c) / (2 * curva) : 0;
         desplazamiento = std::max(-0.5, std::min(0.5, desplazamiento));
         bordes->push_back({e.k + desplazamiento, e.pendiente > 0 ? 1 : -1});
     }
-    if (a_media_altura)
+    if (a_media_altura && delimitador_posible(*bordes))
         lleva_a_media_altura(perfil, largo, bordes);
+}
+
+void bordes_de_perfil(const float *perfil, int largo, float minimo, float relativo, int ventana,
+                      bool a_media_altura, std::vector<borde> *bordes)
+{
+    std::vector<extremo_pendiente> extremos;
+    extremos_de_perfil(perfil, largo, minimo, ventana, &extremos);
+    bordes_de_extremos(perfil, largo, extremos, minimo, relativo, a_media_altura, bordes);
 }
 
 // ---- The code along the edges.
