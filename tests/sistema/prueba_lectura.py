@@ -116,7 +116,7 @@ class PruebaLectura(unittest.TestCase):
              r("pagina.png")],
             [CONVERT, *[r("etiqueta.png") if a == "ETIQUETA" else a for a in FOTO],
              r("foto.jpg")],
-            [CONVERT, "-size", "640x480", "xc:gray50", "+noise", "Random", "-colorspace",
+            [CONVERT, "-size", "400x300", "xc:gray50", "+noise", "Random", "-colorspace",
              "gray", r("ruido_solo.png")],
             [CONVERT, *PAGINA[:PAGINA.index("(")], r("solo_texto.png")],
         ]
