@@ -87,6 +87,10 @@ constexpr umbral UMBRALES[] = {{10, 0.3f, true, true},
                                {5, 0.12f, true, true},
                                {3, 0.05f, true, false}};
 constexpr int VENTANA_BORDES = 20;
+// Sharpening: a Gaussian of one sample, three samples either side.
+constexpr int RADIO_NITIDEZ = 3;
+constexpr float NUCLEO_NITIDEZ[RADIO_NITIDEZ + 1] = {1.0f, 0.6065f, 0.1353f, 0.0111f};
+constexpr float REFUERZO_NITIDEZ = 3.0f;
 constexpr int LARGO_MINIMO = 30;
 
 struct busqueda {
@@ -163,6 +167,24 @@ static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
             return;
         }
     }
+    if (b->barriendo)
+        return;
+    // Strong blur leaves narrow elements faint beside wide ones: the line once more with
+    // the difference from its own blur added back.
+    b->reducido.resize(b->perfil.size());
+    int largo = static_cast<int>(b->perfil.size());
+    for (int k = 0; k < largo; k++) {
+        float suma = 0, pesos = 0;
+        for (int j = -RADIO_NITIDEZ; j <= RADIO_NITIDEZ; j++) {
+            int m = std::max(0, std::min(largo - 1, k + j));
+            float peso = NUCLEO_NITIDEZ[j < 0 ? -j : j];
+            suma += peso * b->perfil[m];
+            pesos += peso;
+        }
+        b->reducido[k] = b->perfil[k] + REFUERZO_NITIDEZ * (b->perfil[k] - suma / pesos);
+    }
+    if (lee_perfil(b, b->reducido, &leido))
+        vota(b, leido);
 }
 
 // Whether a line close to this one, at nearly its angle, was read already.

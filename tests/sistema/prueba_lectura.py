@@ -34,6 +34,9 @@ VARIANTES = [
     ("al_reves", "etiqueta", ["-rotate", "180"], "png"),
     ("girada_217", "etiqueta", ["-background", "white", "-rotate", "217"], "png"),
     ("desenfocada", "etiqueta", ["-blur", "0x1"], "png"),
+    ("girada_45_desenfocada", "etiqueta", ["-background", "white", "-rotate", "45", "-blur",
+                                           "0x1"], "png"),
+    ("jpeg_25_desenfocada", "etiqueta", ["-blur", "0x0.8", "-quality", "25"], "jpg"),
     ("ruido", "etiqueta", ["-attenuate", "0.6", "+noise", "Gaussian"], "png"),
     ("jpeg_calidad_25", "etiqueta", ["-quality", "25"], "jpg"),
     ("gris_sobre_gris", "etiqueta", ["+level", "35%,65%"], "png"),
@@ -56,7 +59,7 @@ VARIANTES = [
 ]
 
 # A page of 1600 x 1200 with text and lines around the label, turned, near its middle; and
-# a photo of 3000 x 2000 whose grey falls off across it, with noise, and the label small in it.
+# a photo of 2400 x 1600 whose grey falls off across it, with noise, and the label small in it.
 PAGINA = ["-size", "1600x1200", "xc:white", "-font", "DejaVu-Sans", "-pointsize", "36",
           "-annotate", "+80+120", "Albaran 2024-118: 12 cajas, lote 778 | 41",
           "-annotate", "+80+1000", "IIIII lllll 11111 ||||| Firma:",
@@ -64,9 +67,9 @@ PAGINA = ["-size", "1600x1200", "xc:white", "-font", "DejaVu-Sans", "-pointsize"
           "-draw", "line 900,350 900,1150", "-strokewidth", "1",
           "(", "ETIQUETA", "-background", "white", "-rotate", "-15", ")",
           "-geometry", "+420+520", "-composite"]
-FOTO = ["-size", "3000x2000", "gradient:#e0ddd5-#8a8780", "-attenuate", "0.3",
+FOTO = ["-size", "2400x1600", "gradient:#e0ddd5-#8a8780", "-attenuate", "0.3",
         "+noise", "Gaussian", "(", "ETIQUETA", "-background", "white", "-rotate", "72", ")",
-        "-geometry", "+1900+700", "-composite", "-quality", "85"]
+        "-geometry", "+1500+600", "-composite", "-quality", "85"]
 
 
 def programa(*argumentos, entrada=None):

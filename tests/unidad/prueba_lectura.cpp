@@ -46,7 +46,8 @@ bytes png_de(int ancho, int alto, png_uint_32 formato, const bytes &pixeles)
     return datos;
 }
 
-bytes jpeg_de(int ancho, int alto, int canales, bool progresiva, const bytes &pixeles)
+bytes jpeg_de(int ancho, int alto, int canales, bool progresiva, const bytes &pixeles,
+              int calidad = 95)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr errores;
@@ -60,7 +61,7 @@ bytes jpeg_de(int ancho, int alto, int canales, bool progresiva, const bytes &pi
     cinfo.input_components = canales;
     cinfo.in_color_space = canales == 3 ? JCS_RGB : JCS_GRAYSCALE;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_set_quality(&cinfo, calidad, TRUE);
     if (progresiva)
         jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
@@ -355,9 +356,10 @@ struct dibujo {
     double desenfoque = 0; // Gaussian sigma in pixels
     double ruido = 0;      // Gaussian noise sigma in grey levels
     int negro = 0, blanco = 255;
-    double caida = 0;   // light lost from left to right, as a share
-    double margen = 12; // quiet zone in modules
-    double corte = 0;   // modules of the code's end past the picture's edge
+    double caida = 0;     // light lost from left to right, as a share
+    double margen = 12;   // quiet zone in modules
+    double corte = 0;     // modules of the code's end past the picture's edge
+    int calidad_jpeg = 0; // through a JPEG of this quality, when not 0
 };
 
 double suma_carreras(const std::vector<int> &carreras)
@@ -449,6 +451,10 @@ imagen_gris dibuja(const std::vector<int> &carreras, const dibujo &d)
             imagen.pixeles[y * imagen.ancho + x] =
                 static_cast<unsigned char>(std::clamp(std::lround(v), 0L, 255L));
         }
+    if (d.calidad_jpeg > 0) {
+        bytes jpeg = jpeg_de(imagen.ancho, imagen.alto, 1, false, imagen.pixeles, d.calidad_jpeg);
+        EXPECT_EQ(carga(jpeg, &imagen), CARGA_BIEN);
+    }
     return imagen;
 }
 
@@ -493,6 +499,17 @@ std::vector<caso_lectura> casos_lectura()
         {"desenfocado_modulo_de_dos", CIFRAS_12345, con([](dibujo &d) {
              d.modulo = 2;
              d.desenfoque = 1;
+         })},
+        {"girado_y_desenfocado_modulo_de_dos", CIFRAS_12345, con([](dibujo &d) {
+             d.modulo = 2;
+             d.grados = 45;
+             d.desenfoque = 1.3;
+         })},
+        {"jpeg_25_desenfocado_modulo_de_dos", CIFRAS_12345, con([](dibujo &d) {
+             d.modulo = 2;
+             d.grados = 7;
+             d.desenfoque = 0.9;
+             d.calidad_jpeg = 25;
          })},
         {"ruidoso", CIFRAS_12345, con([](dibujo &d) { d.ruido = 20; })},
         {"gris_sobre_gris", CIFRAS_12345, con([](dibujo &d) {
