@@ -19,6 +19,7 @@ from apoyo import comun
 
 CONVERT = "/usr/bin/convert"
 LINEA_12345 = b"1 2 3 4 5 3\n"
+LINEA_LARGA = b"3 1 4 1 5 9 2 6 5 3 5 6\n"
 NO_HAY_CODIGO = re.compile(rb"^codigo_barras: no se encuentra ningun codigo de barras en '.*'\n$")
 
 # The window's picture cut to its bars and shrunk to a third: a label of 2-pixel modules
@@ -34,9 +35,9 @@ VARIANTES = [
     ("al_reves", "etiqueta", ["-rotate", "180"], "png"),
     ("girada_217", "etiqueta", ["-background", "white", "-rotate", "217"], "png"),
     ("desenfocada", "etiqueta", ["-blur", "0x1"], "png"),
-    ("girada_45_desenfocada", "etiqueta", ["-background", "white", "-rotate", "45", "-blur",
+    ("girada_45_desenfocada", "etiqueta_larga", ["-background", "white", "-rotate", "45", "-blur",
                                            "0x1"], "png"),
-    ("jpeg_25_desenfocada", "etiqueta", ["-blur", "0x0.8", "-quality", "25"], "jpg"),
+    ("jpeg_25_desenfocada", "etiqueta_larga", ["-blur", "0x0.8", "-quality", "25"], "jpg"),
     ("ruido", "etiqueta", ["-attenuate", "0.6", "+noise", "Gaussian"], "png"),
     ("jpeg_calidad_25", "etiqueta", ["-quality", "25"], "jpg"),
     ("gris_sobre_gris", "etiqueta", ["+level", "35%,65%"], "png"),
@@ -104,6 +105,7 @@ class PruebaLectura(unittest.TestCase):
         for argumentos in (["--cifras", "12345", "--png", r("ventana.png"), "--svg",
                             r("ventana.svg"), "--pdf", r("ventana.pdf")],
                            ["--cifras", "12345678901234567", "--png", r("ventana_17.png")],
+                           ["--cifras", "31415926535", "--png", r("ventana_larga.png")],
                            # The check digit of 12345 is 3; this code ends in 4's group.
                            ["--barras", "2000011000101000110010010010100100120000", "--png",
                             r("control_malo_ventana.png")]):
@@ -111,6 +113,7 @@ class PruebaLectura(unittest.TestCase):
             assert estado == 0, err
         convierte(r("ventana.png"), *RECORTE_ETIQUETA, r("etiqueta.png"))
         convierte(r("control_malo_ventana.png"), *RECORTE_ETIQUETA, r("control_malo.png"))
+        convierte(r("ventana_larga.png"), *RECORTE_ETIQUETA, r("etiqueta_larga.png"))
 
         trabajos = [
             ["rsvg-convert", r("ventana.svg"), "-o", r("svg.png")],
@@ -144,8 +147,9 @@ class PruebaLectura(unittest.TestCase):
                  ("pdf.png", LINEA_12345), ("pagina.png", LINEA_12345),
                  ("foto.jpg", LINEA_12345),
                  ("ventana_17.png", b"1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 3\n")]
-        casos += [("%s.%s" % (nombre, extension), LINEA_12345)
-                  for nombre, _, _, extension in VARIANTES]
+        casos += [("%s.%s" % (nombre, extension),
+                   LINEA_LARGA if origen == "etiqueta_larga" else LINEA_12345)
+                  for nombre, origen, _, extension in VARIANTES]
         for (nombre, linea), (estado, out, err) in zip(
                 casos, self.lee_en_paralelo([nombre for nombre, _ in casos])):
             with self.subTest(nombre):
