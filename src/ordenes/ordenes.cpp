@@ -5,7 +5,7 @@
 #include "estados.h"
 #include "imagen.h"
 #include "mensajes.h"
-#include "pantalla.h"
+#include "modulos.h"
 
 #include <cstdio>
 #include <cstring>
@@ -195,6 +195,6 @@ int ejecuta_ordenes(int argc, char **argv)
         return resultado;
     termina_codigo();
     int argc_toolkit = static_cast<int>(pedido.argumentos_toolkit.size()) - 1;
-    abre_ventana(&argc_toolkit, pedido.argumentos_toolkit.data());
+    abre_ventana_del_modulo(&argc_toolkit, pedido.argumentos_toolkit.data());
     return SALIDA_BIEN;
 }

@@ -29,8 +29,10 @@ SALIDA_ESCAPE = 0
 SALIDA_SIN_PANTALLA = 1  # the toolkit cannot open the display
 SALIDA_RECHAZO = 255
 
-# What the toolkit prints on the error stream when it finds no display, and nothing else.
-SIN_PANTALLA = re.compile(rb"freeglut \([^\n]*\): failed to open display ''\n")
+# What the program prints on the error stream when it finds no display, and nothing else.
+MENSAJE_SIN_PANTALLA = (b"codigo_barras: no se puede abrir la ventana: no hay pantalla "
+                        b"(DISPLAY vacia o sin definir)\n")
+SIN_PANTALLA = re.compile(re.escape(MENSAJE_SIN_PANTALLA))
 
 # Sanitizer reports make the process end with this status instead of their default 1,
 # which the program itself uses when no display can be opened.
