@@ -33,6 +33,11 @@ int escribe_imagen(int formato, const char *ruta, const int *elementos, int cuan
 
 struct destino;
 
+// The same picture written to a destination opened with abre_destino, which the caller
+// closes: a batch draws on several threads and puts the files in place in order.
+int escribe_imagen_en_destino(int formato, destino *d, const int *elementos, int cuantos,
+                              const opciones_imagen &opciones);
+
 // A PDF of many pages, one code a page in the order they are added, each page the size of
 // that code's picture, written to d as the pages come.
 struct hoja_pdf;

@@ -64,8 +64,8 @@ int alto_imagen()
 
 // The PNG is drawn on a surface of one bit a pixel, which cairo writes as a grey PNG,
 // 1 white and 0 black: a fraction of the data of colour to compress. The drawing sets
-// that bit, as alpha.
-static bool dibujo_de_un_bit;
+// that bit, as alpha. One per thread: a batch draws on several at once.
+static thread_local bool dibujo_de_un_bit;
 
 static void pon_gris(cairo_t *cr, int gris)
 {
@@ -225,6 +225,12 @@ static int escribe_en_destino(int formato, destino *d, const int *elementos, int
         estado = cairo_surface_status(superficie);
     cairo_surface_destroy(superficie);
     return error_de_cairo(estado, *d);
+}
+
+int escribe_imagen_en_destino(int formato, destino *d, const int *elementos, int cuantos,
+                              const opciones_imagen &)
+{
+    return escribe_en_destino(formato, d, elementos, cuantos);
 }
 
 int escribe_imagen(int formato, const char *ruta, const int *elementos, int cuantos,

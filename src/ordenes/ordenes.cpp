@@ -4,6 +4,7 @@
 #include "consola.h"
 #include "estados.h"
 #include "imagen.h"
+#include "lotes.h"
 #include "mensajes.h"
 #include "modulos.h"
 
@@ -188,6 +189,12 @@ int ejecuta_ordenes(int argc, char **argv)
     opciones_imagen opciones = {};
     if (resultado == SALIDA_BIEN)
         resultado = comprueba_combinacion(pedido);
+    if (resultado == SALIDA_BIEN && es_lote(pedido)) {
+        resultado = comprueba_lote(pedido);
+        if (resultado == SALIDA_BIEN)
+            resultado = ejecuta_lote(pedido, opciones);
+        return termina_salida(resultado);
+    }
     if (resultado == SALIDA_BIEN)
         resultado = convierte(pedido, opciones);
     resultado = termina_salida(resultado);
