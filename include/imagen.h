@@ -41,6 +41,7 @@ int escribe_imagen_en_destino(int formato, destino *d, const int *elementos, int
 // A PDF of many pages, one code a page in the order they are added, each page the size of
 // that code's picture, written to d as the pages come.
 struct hoja_pdf;
+// nullptr when the pictures' code cannot be loaded (see modulos.h).
 hoja_pdf *abre_hoja_pdf(destino *d, const opciones_imagen &opciones);
 // Returns 0, or the errno value of what failed.
 int anade_pagina(hoja_pdf *hoja, const int *elementos, int cuantos);

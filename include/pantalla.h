@@ -11,7 +11,7 @@ extern int hazPerspectiva;
 // gives it under this plain name, for dlsym (see modulos.h). When the window cannot open,
 // the program's own message goes to the error stream and the process ends with
 // SALIDA_FALLO.
-extern "C" void abre_ventana(int *argc, char **argv);
+extern "C" __attribute__((visibility("default"))) void abre_ventana(int *argc, char **argv);
 
 void display();
 void barra_cero(int gris);

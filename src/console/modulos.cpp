@@ -30,7 +30,7 @@ static std::string directorio_del_programa()
 }
 
 // The installed place first; a build tree keeps the module beside the executable.
-static void *carga_modulo(const char *nombre, std::string *fallo)
+void *carga_modulo(const char *nombre, std::string *fallo)
 {
     std::string directorio = directorio_del_programa();
     if (directorio.empty()) {

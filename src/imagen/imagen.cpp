@@ -3,6 +3,7 @@
 #include "codigo_barras.h"
 #include "fichero.h"
 #include "geometria.h"
+#include "modulos.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -279,3 +280,7 @@ int cierra_hoja_pdf(hoja_pdf *hoja)
     delete hoja;
     return fallo;
 }
+
+extern "C" __attribute__((visibility("default"))) const tabla_imagen tabla_imagen_del_modulo = {
+    escribe_imagen, escribe_imagen_en_destino, abre_hoja_pdf, anade_pagina, cierra_hoja_pdf,
+};

@@ -461,7 +461,11 @@ static int abre_hoja(lote *l, const char *ruta)
         return informa(SALIDA_FALLO, "no se puede escribir %s: %s", visible(ruta).c_str(),
                        razon(fallo));
     l->hoja = abre_hoja_pdf(&l->destino_hoja, l->opciones);
-    return SALIDA_BIEN;
+    if (l->hoja != nullptr)
+        return SALIDA_BIEN;
+    cierra_destino(&l->destino_hoja, false);
+    return informa(SALIDA_FALLO, "no se puede escribir %s: %s", visible(ruta).c_str(),
+                   razon(ELIBACC));
 }
 
 // A sheet with no page is not written.

@@ -30,6 +30,7 @@ static const razon_error razones[] = {
     {EBADF, "la salida esta cerrada"},
     {EFBIG, "fichero demasiado grande"},
     {ELOOP, "demasiados enlaces simbolicos"},
+    {ELIBACC, "no se puede cargar el modulo de las imagenes"},
 };
 
 int informa(int estado, const char *formato, ...)
