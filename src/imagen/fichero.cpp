@@ -23,6 +23,21 @@ static std::string directorio_de(const std::string &ruta)
     return barra == 0 ? "/" : ruta.substr(0, barra);
 }
 
+// umask can only be read by setting it, which would race with files created on other
+// threads of a batch: it is read once, the first time.
+static mode_t lee_mascara()
+{
+    mode_t mascara = umask(0);
+    umask(mascara);
+    return mascara;
+}
+
+static mode_t mascara_del_proceso()
+{
+    static const mode_t mascara = lee_mascara();
+    return mascara;
+}
+
 // A file that is replaced keeps its permissions; a new one gets those the umask allows.
 static int pon_permisos(int descriptor, const char *ruta)
 {
@@ -31,9 +46,7 @@ static int pon_permisos(int descriptor, const char *ruta)
     if (stat(ruta, &anterior) == 0 && S_ISREG(anterior.st_mode)) {
         permisos = anterior.st_mode & BITS_DE_PERMISOS;
     } else {
-        mode_t mascara = umask(0);
-        umask(mascara);
-        permisos = PERMISOS_NUEVO_FICHERO & ~mascara;
+        permisos = PERMISOS_NUEVO_FICHERO & ~mascara_del_proceso();
     }
     return fchmod(descriptor, permisos) == 0 ? 0 : errno;
 }
