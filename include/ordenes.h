@@ -12,10 +12,8 @@ struct peticion {
     const char *cifras;
     const char *barras;
     const char *leer;
-    // The picture files.
-    const char *png;
-    const char *svg;
-    const char *pdf;
+    // The picture files, by format (FORMATO_PNG, ...).
+    const char *imagen[NUM_FORMATOS];
     // The label's options, as given.
     bool etiqueta;
     const char *modulo;
@@ -27,10 +25,6 @@ struct peticion {
     // argv[0], the toolkit's options for the window, and a closing nullptr.
     std::vector<char *> argumentos_toolkit;
 };
-
-// The picture files by format (FORMATO_PNG, ...), in the order they are written.
-constexpr const char *peticion::*imagen_de_formato[NUM_FORMATOS] = {&peticion::png, &peticion::svg,
-                                                                    &peticion::pdf};
 
 // Whether argv holds an option of the program's own: one that starts with "--", or -h or
 // -V. Without one the arguments are the toolkit's and the program runs its dialogue.

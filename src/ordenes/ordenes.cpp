@@ -43,16 +43,16 @@ static const char *const TEXTO_AYUDA =
 static int imagenes_a_la_salida(const peticion &pedido)
 {
     int cuantas = 0;
-    for (auto imagen : imagen_de_formato)
-        if (pedido.*imagen != nullptr && strcmp(pedido.*imagen, RUTA_SALIDA_ESTANDAR) == 0)
+    for (const char *ruta : pedido.imagen)
+        if (ruta != nullptr && strcmp(ruta, RUTA_SALIDA_ESTANDAR) == 0)
             cuantas++;
     return cuantas;
 }
 
 static bool alguna_imagen(const peticion &pedido)
 {
-    for (auto imagen : imagen_de_formato)
-        if (pedido.*imagen != nullptr)
+    for (const char *ruta : pedido.imagen)
+        if (ruta != nullptr)
             return true;
     return false;
 }
@@ -119,7 +119,7 @@ static void escribe_cifras_en_linea(const char *barras)
 static int escribe_imagenes(const peticion &pedido, const opciones_imagen &opciones)
 {
     for (int formato = 0; formato < NUM_FORMATOS; formato++) {
-        const char *ruta = pedido.*imagen_de_formato[formato];
+        const char *ruta = pedido.imagen[formato];
         if (ruta == nullptr)
             continue;
         int fallo = escribe_imagen(formato, ruta, final, final_codigo, opciones);
