@@ -144,6 +144,11 @@ static void guarda(peticion *pedido, orden cual, const char *valor)
     }
 }
 
+static bool nombra_imagen(orden cual)
+{
+    return cual == ORDEN_PNG || cual == ORDEN_SVG || cual == ORDEN_PDF;
+}
+
 // Reads the option at argv[*k], long or short, with its value, and leaves *k on the last
 // argument it took.
 static int lee_opcion(int argc, char **argv, int *k, peticion *pedido, bool *dadas)
@@ -176,6 +181,9 @@ static int lee_opcion(int argc, char **argv, int *k, peticion *pedido, bool *dad
     } else if (igual != nullptr) {
         return informa(SALIDA_USO, "la opcion '--%s' no lleva valor", opcion->nombre);
     }
+    if (valor != nullptr && valor[0] == '\0' && nombra_imagen(opcion->cual))
+        return informa(SALIDA_USO, "la opcion '--%s' necesita un nombre de fichero, no uno vacio",
+                       opcion->nombre);
     dadas[opcion->cual] = true;
     guarda(pedido, opcion->cual, valor);
     return SALIDA_BIEN;
