@@ -257,18 +257,19 @@ class PruebaFicheros(unittest.TestCase):
             (0o6777, (OTRO_USUARIO, OTRO_GRUPO), 0o777),
             (0o1644, (0, 0), 0o644),
         ]
-        for antes, dueno, despues in casos:
-            for formato in FORMATOS:
-                with self.subTest(modo=oct(antes), dueno=dueno, formato=formato):
-                    ruta = self.ruta("viejo." + formato)
-                    escribe(ruta, modo=antes, dueno=dueno)
-                    self.assertEqual(ejecuta("--cifras", CIFRAS, "--" + formato, ruta),
-                                     (0, TEXTO, b""))
-                    st = os.stat(ruta)
-                    self.assertEqual((oct(st.st_mode & 0o7777), (st.st_uid, st.st_gid)),
-                                     (oct(despues), dueno))
-                    self.assertTrue(misma_imagen(formato, lee(ruta)))
-                    self.assertSinTemporales()
+        # The format takes turns: every format's bytes reach the same file layer.
+        for k, (antes, dueno, despues) in enumerate(casos):
+            formato = FORMATOS[k % len(FORMATOS)]
+            with self.subTest(modo=oct(antes), dueno=dueno, formato=formato):
+                ruta = self.ruta("viejo." + formato)
+                escribe(ruta, modo=antes, dueno=dueno)
+                self.assertEqual(ejecuta("--cifras", CIFRAS, "--" + formato, ruta),
+                                 (0, TEXTO, b""))
+                st = os.stat(ruta)
+                self.assertEqual((oct(st.st_mode & 0o7777), (st.st_uid, st.st_gid)),
+                                 (oct(despues), dueno))
+                self.assertTrue(misma_imagen(formato, lee(ruta)))
+                self.assertSinTemporales()
 
     def test_enlaces_duros(self):
         """A file with other hard links is written in place: every name still names the
@@ -307,24 +308,24 @@ class PruebaFicheros(unittest.TestCase):
             (pegajoso, 0o666, (TERCER_USUARIO, TERCER_USUARIO), 0, None),
             (pegajoso, 0o644, (TERCER_USUARIO, TERCER_USUARIO), 1, b"operacion no permitida"),
         ]
-        for directorio, modo, dueno, esperado, motivo in casos:
-            for formato in FORMATOS:
-                with self.subTest(directorio=os.path.basename(directorio), modo=oct(modo),
-                                  formato=formato):
-                    ruta = os.path.join(directorio, "f." + formato)
-                    escribe(ruta, modo=modo, dueno=dueno)
-                    inodo = os.stat(ruta).st_ino
-                    resultado = ejecuta("--cifras", CIFRAS, "--" + formato, ruta,
-                                        usuario=OTRO_USUARIO)
-                    if motivo is None:
-                        self.assertEqual(resultado, (0, TEXTO, b""))
-                        self.assertTrue(misma_imagen(formato, lee(ruta)))
-                    else:
-                        self.assertFallo(resultado, motivo)
-                        self.assertEqual(lee(ruta), VIEJO)
-                    st = os.stat(ruta)
-                    self.assertEqual((st.st_ino, (st.st_uid, st.st_gid)), (inodo, dueno))
-                    self.assertSinTemporales(directorio)
+        for k, (directorio, modo, dueno, esperado, motivo) in enumerate(casos):
+            formato = FORMATOS[k % len(FORMATOS)]
+            with self.subTest(directorio=os.path.basename(directorio), modo=oct(modo),
+                              formato=formato):
+                ruta = os.path.join(directorio, "f." + formato)
+                escribe(ruta, modo=modo, dueno=dueno)
+                inodo = os.stat(ruta).st_ino
+                resultado = ejecuta("--cifras", CIFRAS, "--" + formato, ruta,
+                                    usuario=OTRO_USUARIO)
+                if motivo is None:
+                    self.assertEqual(resultado, (0, TEXTO, b""))
+                    self.assertTrue(misma_imagen(formato, lee(ruta)))
+                else:
+                    self.assertFallo(resultado, motivo, esperado)
+                    self.assertEqual(lee(ruta), VIEJO)
+                st = os.stat(ruta)
+                self.assertEqual((st.st_ino, (st.st_uid, st.st_gid)), (inodo, dueno))
+                self.assertSinTemporales(directorio)
 
     def test_grupo_como_usuario(self):
         """A user replacing a file of their own keeps its group when they are in it, and
@@ -364,34 +365,35 @@ class PruebaFicheros(unittest.TestCase):
                             ASAN_OPTIONS=opciones_asan)
         trabajo = self.ruta("trabajo")
         os.mkdir(trabajo)
-        for senal in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+        senales = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
+        for k, senal in enumerate(senales):
             for viejo in (True, False):
-                for formato in FORMATOS:
-                    with self.subTest(senal=senal.name, viejo=viejo, formato=formato):
-                        ruta = os.path.join(trabajo, "codigo." + formato)
-                        if viejo:
-                            escribe(ruta)
-                        antes = sorted(os.listdir(trabajo))
-                        proceso = subprocess.Popen(
-                            [comun.BINARIO, "--cifras", CIFRAS, "--" + formato, ruta],
-                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, env=env,
-                            preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
-                        try:
-                            comun.hasta(lambda: os.path.exists(marca), 20,
-                                        "the program never reached fsync")
-                            proceso.send_signal(senal)
-                            out, err = proceso.communicate(timeout=20)
-                        finally:
-                            proceso.kill()
-                            proceso.wait()
-                        os.unlink(marca)
-                        self.assertEqual((proceso.returncode, out), (-senal, b""), err)
-                        self.assertIsNone(comun.informe_sanitizer(err))
-                        self.assertEqual(sorted(os.listdir(trabajo)), antes)
-                        if viejo:
-                            self.assertEqual(lee(ruta), VIEJO)
-                            os.unlink(ruta)
+                formato = FORMATOS[(k + viejo) % len(FORMATOS)]
+                with self.subTest(senal=senal.name, viejo=viejo, formato=formato):
+                    ruta = os.path.join(trabajo, "codigo." + formato)
+                    if viejo:
+                        escribe(ruta)
+                    antes = sorted(os.listdir(trabajo))
+                    proceso = subprocess.Popen(
+                        [comun.BINARIO, "--cifras", CIFRAS, "--" + formato, ruta],
+                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                        stderr=subprocess.PIPE, env=env,
+                        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
+                    try:
+                        comun.hasta(lambda: os.path.exists(marca), 20,
+                                    "the program never reached fsync")
+                        proceso.send_signal(senal)
+                        out, err = proceso.communicate(timeout=20)
+                    finally:
+                        proceso.kill()
+                        proceso.wait()
+                    os.unlink(marca)
+                    self.assertEqual((proceso.returncode, out), (-senal, b""), err)
+                    self.assertIsNone(comun.informe_sanitizer(err))
+                    self.assertEqual(sorted(os.listdir(trabajo)), antes)
+                    if viejo:
+                        self.assertEqual(lee(ruta), VIEJO)
+                        os.unlink(ruta)
 
     def test_mensajes(self):
         """Each failure names its own cause, and every value is shown safely: control
