@@ -233,10 +233,13 @@ static int escribe_encima(int descriptor, const std::string &bytes, mode_t permi
     int fallo = escribe_todo(descriptor, bytes.data(), bytes.size());
     if (fallo == 0 && fsync(descriptor) != 0)
         fallo = errno;
+    // Where the user may not change the mode, the kernel has already dropped setuid, and
+    // setgid wherever it would let a program run with the group.
     struct stat st;
-    if (fallo == 0 && fstat(descriptor, &st) == 0 && (st.st_mode & BITS_ESPECIALES) != 0 &&
-        fchmod(descriptor, permisos) != 0)
-        fallo = errno;
+    if (fallo == 0 && fstat(descriptor, &st) == 0 && (st.st_mode & BITS_ESPECIALES) != 0) {
+        int ignorado = fchmod(descriptor, permisos);
+        (void)ignorado;
+    }
     return fallo;
 }
 

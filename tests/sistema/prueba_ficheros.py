@@ -302,13 +302,16 @@ class PruebaFicheros(unittest.TestCase):
         os.mkdir(pegajoso)
         os.chmod(pegajoso, 0o1777)
         casos = [
-            # directory, file mode, owner, status, message
-            (solo_lectura, 0o666, (0, 0), 0, None),
-            (solo_lectura, 0o644, (0, 0), 1, b"permiso denegado"),
-            (pegajoso, 0o666, (TERCER_USUARIO, TERCER_USUARIO), 0, None),
-            (pegajoso, 0o644, (TERCER_USUARIO, TERCER_USUARIO), 1, b"operacion no permitida"),
+            # directory, file mode, owner, status, message, mode after
+            (solo_lectura, 0o666, (0, 0), 0, None, 0o666),
+            (solo_lectura, 0o644, (0, 0), 1, b"permiso denegado", 0o644),
+            # The user cannot change the mode; writing drops setuid and setgid all the same.
+            (solo_lectura, 0o6777, (0, 0), 0, None, 0o777),
+            (pegajoso, 0o666, (TERCER_USUARIO, TERCER_USUARIO), 0, None, 0o666),
+            (pegajoso, 0o644, (TERCER_USUARIO, TERCER_USUARIO), 1, b"operacion no permitida",
+             0o644),
         ]
-        for k, (directorio, modo, dueno, esperado, motivo) in enumerate(casos):
+        for k, (directorio, modo, dueno, esperado, motivo, despues) in enumerate(casos):
             formato = FORMATOS[k % len(FORMATOS)]
             with self.subTest(directorio=os.path.basename(directorio), modo=oct(modo),
                               formato=formato):
@@ -324,7 +327,8 @@ class PruebaFicheros(unittest.TestCase):
                     self.assertFallo(resultado, motivo, esperado)
                     self.assertEqual(lee(ruta), VIEJO)
                 st = os.stat(ruta)
-                self.assertEqual((st.st_ino, (st.st_uid, st.st_gid)), (inodo, dueno))
+                self.assertEqual((st.st_ino, (st.st_uid, st.st_gid), oct(st.st_mode & 0o7777)),
+                                 (inodo, dueno, oct(despues)))
                 self.assertSinTemporales(directorio)
 
     def test_grupo_como_usuario(self):
