@@ -119,6 +119,9 @@ static int lee_opcion(int argc, char **argv, int *k, peticion *pedido, bool *dad
     } else if (igual != nullptr) {
         return informa(SALIDA_USO, "la opcion '--%s' no lleva valor", opcion->nombre);
     }
+    if (opcion->formato != NINGUN_FORMATO && valor[0] == '\0')
+        return informa(SALIDA_USO, "la opcion '--%s' necesita un nombre de fichero, no uno vacio",
+                       opcion->nombre);
     dadas[cual] = true;
     if (opcion->valor != nullptr)
         pedido->*opcion->valor = valor;
