@@ -21,7 +21,7 @@ constexpr const char *MARCA_VALOR = "{valor}";
 constexpr size_t LARGO_MAXIMO_LINEA = 128;
 
 // How many lines may be in flight at once per drawing thread: the window of work that
-// keeps memory flat.
+// keeps memory flat (fewer where the file layer keeps fewer temporary names).
 constexpr int TRABAJOS_POR_HILO = 16;
 
 // Whether the request is a batch.

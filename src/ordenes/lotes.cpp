@@ -6,6 +6,7 @@
 #include "fichero.h"
 #include "imagen.h"
 #include "mensajes.h"
+#include "temporales.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -109,7 +110,7 @@ int comprueba_lote(const peticion &pedido)
         const char *ruta = pedido.imagen[formato];
         if (ruta == nullptr)
             continue;
-        if (strcmp(ruta, RUTA_SALIDA_ESTANDAR) == 0)
+        if (es_salida_estandar(ruta))
             return informa(SALIDA_USO,
                            "con valores de la entrada estandar, '%s' no puede ir a la salida "
                            "estandar ('-')",
@@ -429,10 +430,15 @@ static void publica(lote *l)
     dibujo->hay_trabajo.notify_one();
 }
 
-static void abre_taller(lote *l, taller *dibujo)
+// Every file of a line in flight is a temporary until it is put in place: no more lines
+// are in flight than the file layer can keep names for, so that a signal leaves none.
+static void abre_taller(lote *l, taller *dibujo, int ficheros_por_linea)
 {
-    unsigned hilos = std::max(1u, std::thread::hardware_concurrency());
-    dibujo->anillo.resize(hilos * TRABAJOS_POR_HILO);
+    int ranuras = RANURAS_TEMPORALES - (l->hoja != nullptr ? 1 : 0);
+    int caben = std::max(1, ranuras / ficheros_por_linea);
+    unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
+    unsigned hilos = std::min(nucleos, static_cast<unsigned>(caben));
+    dibujo->anillo.resize(std::min(static_cast<int>(nucleos) * TRABAJOS_POR_HILO, caben));
     dibujo->publicados = dibujo->siguiente = dibujo->entregados = 0;
     dibujo->cierre = false;
     l->dibujo = dibujo;
@@ -488,12 +494,12 @@ int ejecuta_lote(const peticion &pedido, const opciones_imagen &opciones)
     lote *l = new lote();
     l->cifras = pedido.cifras != nullptr;
     l->opciones = opciones;
-    bool por_linea = false;
+    int por_linea = 0;
     for (int formato = 0; formato < NUM_FORMATOS; formato++) {
         const char *ruta = pedido.imagen[formato];
         if (ruta != nullptr && con_marcas(ruta)) {
             l->plantilla[formato] = ruta;
-            por_linea = true;
+            por_linea++;
         }
     }
     const char *hoja = pedido.imagen[FORMATO_PDF];
@@ -503,8 +509,8 @@ int ejecuta_lote(const peticion &pedido, const opciones_imagen &opciones)
     }
     final = static_cast<int *>(reserva(sizeof(int) * MAX_ELEMENTOS));
     taller dibujo;
-    if (por_linea)
-        abre_taller(l, &dibujo);
+    if (por_linea > 0)
+        abre_taller(l, &dibujo, por_linea);
 
     linea_leida linea;
     while (!l->salida_perdida && lee_linea(l, &linea)) {

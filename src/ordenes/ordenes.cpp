@@ -3,6 +3,7 @@
 #include "codigo_barras.h"
 #include "consola.h"
 #include "estados.h"
+#include "fichero.h"
 #include "imagen.h"
 #include "lotes.h"
 #include "mensajes.h"
@@ -51,7 +52,7 @@ static int imagenes_a_la_salida(const peticion &pedido)
 {
     int cuantas = 0;
     for (const char *ruta : pedido.imagen)
-        if (ruta != nullptr && strcmp(ruta, RUTA_SALIDA_ESTANDAR) == 0)
+        if (ruta != nullptr && es_salida_estandar(ruta))
             cuantas++;
     return cuantas;
 }
@@ -132,7 +133,7 @@ static int escribe_imagenes(const peticion &pedido, const opciones_imagen &opcio
         int fallo = escribe_imagen(formato, ruta, final, final_codigo, opciones);
         if (fallo == 0)
             continue;
-        if (strcmp(ruta, RUTA_SALIDA_ESTANDAR) == 0)
+        if (es_salida_estandar(ruta))
             return informa(SALIDA_FALLO, "no se puede escribir la imagen en la salida estandar: %s",
                            razon(fallo));
         return informa(SALIDA_FALLO, "no se puede escribir %s: %s", visible(ruta).c_str(),

@@ -347,6 +347,7 @@ class PruebaInterrumpido(unittest.TestCase):
             ficheros = os.listdir(directorio)
             hechos = sorted(int(f[:-4]) for f in ficheros if f.endswith(".png"))
             self.assertTrue(hechos, ficheros)
+            self.assertEqual([f for f in ficheros if not f.endswith(".png")], [])
             if not entrada_de_golpe:
                 self.assertEqual(sorted(ficheros), ["1.png", "2.png", "3.png"])
             muestras = sorted({hechos[0], hechos[len(hechos) // 2], hechos[-1]})
@@ -365,8 +366,8 @@ class PruebaInterrumpido(unittest.TestCase):
                 self.interrumpe(senal, entrada_de_golpe=False)
 
     def test_en_plena_faena(self):
-        """Stopped while it draws and writes on every core: every finished file whole,
-        the signal's status."""
+        """Stopped while it draws and writes on every core: every finished file whole, no
+        temporary file left, the signal's status."""
         self.interrumpe(signal.SIGTERM, entrada_de_golpe=True)
 
 
