@@ -34,6 +34,14 @@ bool hay_ordenes(int argc, char **argv);
 // status of a usage error, already reported.
 int lee_argumentos(int argc, char **argv, peticion *pedido);
 
+// Checks the label's options of pedido and reads them into *opciones, the defaults for those
+// not given. Returns SALIDA_BIEN, or the status of the error, already reported.
+int lee_opciones_etiqueta(const peticion &pedido, opciones_imagen *opciones);
+// Whether the PNG label of the code, if one is asked for, is of a size that can be made;
+// returns SALIDA_BIEN or the status of the error, already reported.
+int comprueba_etiqueta_png(const peticion &pedido, const opciones_imagen &opciones,
+                           const int *elementos, int cuantos);
+
 // Runs the command line and returns the exit status; with --ventana, opens the window
 // after the text and does not return.
 int ejecuta_ordenes(int argc, char **argv);

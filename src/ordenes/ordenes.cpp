@@ -28,6 +28,16 @@ static const char *const TEXTO_AYUDA =
     "  --pdf FICHERO     guarda el dibujo del codigo como PDF\n"
     "                    (con FICHERO '-' la imagen va a la salida estandar, en lugar del\n"
     "                    texto; solo una imagen puede ir alli)\n"
+    "  --etiqueta        las imagenes son una etiqueta para imprimir: el codigo solo, en\n"
+    "                    negro sobre blanco, con su margen y las cifras debajo, a tamano real\n"
+    "  --modulo MM       ancho de la barra estrecha de la etiqueta, en milimetros, de 0.05\n"
+    "                    a 10 (0.33); en PNG se redondea a pixeles enteros, al menos 1\n"
+    "  --alto MM         alto de las barras de la etiqueta, en milimetros, de 1 a 500 (15);\n"
+    "                    en PNG se redondea a pixeles enteros\n"
+    "  --ppp N           pixeles por pulgada de la etiqueta PNG, de 50 a 4800 (300); el\n"
+    "                    PNG los guarda. Una etiqueta PNG tiene como mucho 30000 pixeles\n"
+    "                    por lado y 50 millones en total\n"
+    "                    (--modulo, --alto y --ppp solo valen con --etiqueta)\n"
     "  --ventana         abre tambien la ventana con el codigo, como tras el menu\n"
     "  -h, --help        muestra esta ayuda y termina\n"
     "  -V, --version     muestra la version y termina\n"
@@ -156,6 +166,9 @@ static int convierte(const peticion &pedido, const opciones_imagen &opciones)
     if (cifras != nullptr)
         guarda_codigo(cifras, numeros, &suma);
 
+    resultado = comprueba_etiqueta_png(pedido, opciones, final, final_codigo);
+    if (resultado != SALIDA_BIEN)
+        return resultado;
     resultado = escribe_imagenes(pedido, opciones);
     if (resultado != SALIDA_BIEN)
         return resultado;
@@ -188,6 +201,8 @@ int ejecuta_ordenes(int argc, char **argv)
     opciones_imagen opciones = {};
     if (resultado == SALIDA_BIEN)
         resultado = comprueba_combinacion(pedido);
+    if (resultado == SALIDA_BIEN)
+        resultado = lee_opciones_etiqueta(pedido, &opciones);
     if (resultado == SALIDA_BIEN)
         resultado = convierte(pedido, opciones);
     resultado = termina_salida(resultado);
