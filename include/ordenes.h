@@ -12,8 +12,10 @@ struct peticion {
     const char *cifras;
     const char *barras;
     const char *leer;
-    // The picture files, by format (FORMATO_PNG, ...).
-    const char *imagen[NUM_FORMATOS];
+    // The picture files.
+    const char *png;
+    const char *svg;
+    const char *pdf;
     // The label's options, as given.
     bool etiqueta;
     const char *modulo;
@@ -25,6 +27,10 @@ struct peticion {
     // argv[0], the toolkit's options for the window, and a closing nullptr.
     std::vector<char *> argumentos_toolkit;
 };
+
+// The picture files by format (FORMATO_PNG, ...), in the order they are written.
+constexpr const char *peticion::*imagen_de_formato[NUM_FORMATOS] = {&peticion::png, &peticion::svg,
+                                                                    &peticion::pdf};
 
 // Whether argv holds an option of the program's own: one that starts with "--", or -h or
 // -V. Without one the arguments are the toolkit's and the program runs its dialogue.
@@ -45,3 +51,9 @@ int comprueba_etiqueta_png(const peticion &pedido, const opciones_imagen &opcion
 // Runs the command line and returns the exit status; with --ventana, opens the window
 // after the text and does not return.
 int ejecuta_ordenes(int argc, char **argv);
+
+// --leer: the code in the picture at ruta ("-" for standard input). Returns SALIDA_BIEN with
+// the data digits as text in cifras (room for MAX_GRUPOS + 1) and, in linea (room for
+// 2 * MAX_GRUPOS + 1), every digit one space apart, the check digit last, and a line break;
+// otherwise the status of the failure, already reported.
+int lee_codigo_de_imagen(const char *ruta, char *cifras, char *linea);

@@ -7,45 +7,24 @@
 constexpr const char *PREFIJO_LARGO = "--";
 constexpr size_t LARGO_PREFIJO = 2;
 
-enum orden {
-    ORDEN_CIFRAS,
-    ORDEN_BARRAS,
-    ORDEN_LEER,
-    ORDEN_PNG,
-    ORDEN_SVG,
-    ORDEN_PDF,
-    ORDEN_ETIQUETA,
-    ORDEN_MODULO,
-    ORDEN_ALTO,
-    ORDEN_PPP,
-    ORDEN_VENTANA,
-    ORDEN_AYUDA,
-    ORDEN_VERSION,
-    NUM_ORDENES,
-};
-
+// Each option fills one field of the peticion: a value, or a flag when it takes none.
 struct opcion_larga {
     const char *nombre;
     char corta; // the one-letter form after a single '-', or 0
-    orden cual;
-    bool con_valor;
+    const char *peticion::*valor;
+    bool peticion::*bandera;
 };
 
 static const opcion_larga opciones_largas[] = {
-    {"cifras", 0, ORDEN_CIFRAS, true},
-    {"barras", 0, ORDEN_BARRAS, true},
-    {"leer", 0, ORDEN_LEER, true},
-    {"png", 0, ORDEN_PNG, true},
-    {"svg", 0, ORDEN_SVG, true},
-    {"pdf", 0, ORDEN_PDF, true},
-    {"etiqueta", 0, ORDEN_ETIQUETA, false},
-    {"modulo", 0, ORDEN_MODULO, true},
-    {"alto", 0, ORDEN_ALTO, true},
-    {"ppp", 0, ORDEN_PPP, true},
-    {"ventana", 0, ORDEN_VENTANA, false},
-    {"help", 'h', ORDEN_AYUDA, false},
-    {"version", 'V', ORDEN_VERSION, false},
+    {"cifras", 0, &peticion::cifras, nullptr},     {"barras", 0, &peticion::barras, nullptr},
+    {"leer", 0, &peticion::leer, nullptr},         {"png", 0, &peticion::png, nullptr},
+    {"svg", 0, &peticion::svg, nullptr},           {"pdf", 0, &peticion::pdf, nullptr},
+    {"etiqueta", 0, nullptr, &peticion::etiqueta}, {"modulo", 0, &peticion::modulo, nullptr},
+    {"alto", 0, &peticion::alto, nullptr},         {"ppp", 0, &peticion::ppp, nullptr},
+    {"ventana", 0, nullptr, &peticion::ventana},   {"help", 'h', nullptr, &peticion::ayuda},
+    {"version", 'V', nullptr, &peticion::version},
 };
+constexpr int NUM_OPCIONES = sizeof opciones_largas / sizeof opciones_largas[0];
 
 // The toolkit's own options, which it takes from the command line when the window opens.
 struct opcion_toolkit {
@@ -97,53 +76,6 @@ static const opcion_toolkit *busca_opcion_toolkit(const char *argumento)
     return nullptr;
 }
 
-static void guarda(peticion *pedido, orden cual, const char *valor)
-{
-    switch (cual) {
-    case ORDEN_CIFRAS:
-        pedido->cifras = valor;
-        break;
-    case ORDEN_BARRAS:
-        pedido->barras = valor;
-        break;
-    case ORDEN_LEER:
-        pedido->leer = valor;
-        break;
-    case ORDEN_PNG:
-        pedido->imagen[FORMATO_PNG] = valor;
-        break;
-    case ORDEN_SVG:
-        pedido->imagen[FORMATO_SVG] = valor;
-        break;
-    case ORDEN_PDF:
-        pedido->imagen[FORMATO_PDF] = valor;
-        break;
-    case ORDEN_ETIQUETA:
-        pedido->etiqueta = true;
-        break;
-    case ORDEN_MODULO:
-        pedido->modulo = valor;
-        break;
-    case ORDEN_ALTO:
-        pedido->alto = valor;
-        break;
-    case ORDEN_PPP:
-        pedido->ppp = valor;
-        break;
-    case ORDEN_VENTANA:
-        pedido->ventana = true;
-        break;
-    case ORDEN_AYUDA:
-        pedido->ayuda = true;
-        break;
-    case ORDEN_VERSION:
-        pedido->version = true;
-        break;
-    case NUM_ORDENES:
-        break;
-    }
-}
-
 // Reads the option at argv[*k], long or short, with its value, and leaves *k on the last
 // argument it took.
 static int lee_opcion(int argc, char **argv, int *k, peticion *pedido, bool *dadas)
@@ -162,10 +94,11 @@ static int lee_opcion(int argc, char **argv, int *k, peticion *pedido, bool *dad
                            visible(nombre_dado.c_str()).c_str());
         }
     }
-    if (dadas[opcion->cual])
+    int cual = static_cast<int>(opcion - opciones_largas);
+    if (dadas[cual])
         return informa(SALIDA_USO, "la opcion '--%s' aparece mas de una vez", opcion->nombre);
     const char *valor = nullptr;
-    if (opcion->con_valor) {
+    if (opcion->valor != nullptr) {
         // An option where the value was due means the value was forgotten; "-" is a value.
         if (igual != nullptr)
             valor = igual + 1;
@@ -176,8 +109,11 @@ static int lee_opcion(int argc, char **argv, int *k, peticion *pedido, bool *dad
     } else if (igual != nullptr) {
         return informa(SALIDA_USO, "la opcion '--%s' no lleva valor", opcion->nombre);
     }
-    dadas[opcion->cual] = true;
-    guarda(pedido, opcion->cual, valor);
+    dadas[cual] = true;
+    if (opcion->valor != nullptr)
+        pedido->*opcion->valor = valor;
+    else
+        pedido->*opcion->bandera = true;
     return SALIDA_BIEN;
 }
 
@@ -200,7 +136,7 @@ static int lee_opcion_toolkit(int argc, char **argv, int *k, peticion *pedido)
 // before them. The program takes no arguments but options, and nothing after a "--".
 int lee_argumentos(int argc, char **argv, peticion *pedido)
 {
-    bool dadas[NUM_ORDENES] = {};
+    bool dadas[NUM_OPCIONES] = {};
     pedido->argumentos_toolkit.push_back(argv[0]);
     for (int k = 1; k < argc; k++) {
         const char *argumento = argv[k];

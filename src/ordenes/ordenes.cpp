@@ -23,6 +23,9 @@ static const char *const TEXTO_AYUDA =
     "                    'CIFRAS - D' con el digito de control D\n"
     "  --barras BARRAS   escribe las cifras de un codigo de barras escrito sin espacios,\n"
     "                    digito de control incluido y sin comprobar\n"
+    "  --leer FICHERO    busca el codigo de barras en una foto o imagen PNG, JPEG o PNM\n"
+    "                    ('-' la lee de la entrada estandar) y escribe sus cifras como\n"
+    "                    --barras, digito de control incluido y comprobado\n"
     "  --png FICHERO     guarda el dibujo del codigo como imagen PNG\n"
     "  --svg FICHERO     guarda el dibujo del codigo como SVG\n"
     "  --pdf FICHERO     guarda el dibujo del codigo como PDF\n"
@@ -53,30 +56,31 @@ static const char *const TEXTO_AYUDA =
 static int imagenes_a_la_salida(const peticion &pedido)
 {
     int cuantas = 0;
-    for (const char *ruta : pedido.imagen)
-        if (ruta != nullptr && strcmp(ruta, RUTA_SALIDA_ESTANDAR) == 0)
+    for (auto imagen : imagen_de_formato)
+        if (pedido.*imagen != nullptr && strcmp(pedido.*imagen, RUTA_SALIDA_ESTANDAR) == 0)
             cuantas++;
     return cuantas;
 }
 
 static bool alguna_imagen(const peticion &pedido)
 {
-    for (const char *ruta : pedido.imagen)
-        if (ruta != nullptr)
+    for (auto imagen : imagen_de_formato)
+        if (pedido.*imagen != nullptr)
             return true;
     return false;
 }
 
 static int comprueba_combinacion(const peticion &pedido)
 {
-    int conversiones = (pedido.cifras != nullptr) + (pedido.barras != nullptr);
+    int conversiones =
+        (pedido.cifras != nullptr) + (pedido.barras != nullptr) + (pedido.leer != nullptr);
     if (conversiones > 1)
-        return informa(SALIDA_USO, "'--cifras' y '--barras' no van juntas");
+        return informa(SALIDA_USO, "'--cifras', '--barras' y '--leer' no van juntas");
     if (conversiones == 0) {
         if (alguna_imagen(pedido) || pedido.ventana)
-            return informa(SALIDA_USO,
-                           "las imagenes y '--ventana' necesitan '--cifras' o '--barras'");
-        return informa(SALIDA_USO, "falta '--cifras' o '--barras'");
+            return informa(SALIDA_USO, "las imagenes y '--ventana' necesitan '--cifras', "
+                                       "'--barras' o '--leer'");
+        return informa(SALIDA_USO, "falta '--cifras', '--barras' o '--leer'");
     }
     if (imagenes_a_la_salida(pedido) > 1)
         return informa(SALIDA_USO, "solo una imagen puede ir a la salida estandar ('-')");
@@ -129,7 +133,7 @@ static void escribe_cifras_en_linea(const char *barras)
 static int escribe_imagenes(const peticion &pedido, const opciones_imagen &opciones)
 {
     for (int formato = 0; formato < NUM_FORMATOS; formato++) {
-        const char *ruta = pedido.imagen[formato];
+        const char *ruta = pedido.*imagen_de_formato[formato];
         if (ruta == nullptr)
             continue;
         int fallo = escribe_imagen(formato, ruta, final, final_codigo, opciones);
@@ -158,12 +162,21 @@ static int convierte(const peticion &pedido, const opciones_imagen &opciones)
     final = static_cast<int *>(reserva(sizeof(int) * MAX_ELEMENTOS));
     const char *cifras = pedido.cifras;
     const char *barras = pedido.barras;
-    int resultado = cifras != nullptr ? comprueba_cifras(cifras) : comprueba_barras(barras);
+    // A code read is stored as its data digits are by --cifras, and printed as --barras
+    // prints its digits.
+    char cifras_leidas[MAX_GRUPOS + 1];
+    char linea_leida[2 * MAX_GRUPOS + 1];
+    int resultado = pedido.leer != nullptr
+                        ? lee_codigo_de_imagen(pedido.leer, cifras_leidas, linea_leida)
+                    : cifras != nullptr ? comprueba_cifras(cifras)
+                                        : comprueba_barras(barras);
     if (resultado != SALIDA_BIEN)
         return resultado;
     int suma = 0;
     int numeros[TAM_CIFRAS];
-    if (cifras != nullptr)
+    if (pedido.leer != nullptr)
+        guarda_codigo(cifras_leidas, numeros, &suma);
+    else if (cifras != nullptr)
         guarda_codigo(cifras, numeros, &suma);
 
     resultado = comprueba_etiqueta_png(pedido, opciones, final, final_codigo);
@@ -173,7 +186,9 @@ static int convierte(const peticion &pedido, const opciones_imagen &opciones)
     if (resultado != SALIDA_BIEN)
         return resultado;
     if (imagenes_a_la_salida(pedido) == 0) {
-        if (cifras != nullptr)
+        if (pedido.leer != nullptr)
+            fputs(linea_leida, stdout);
+        else if (cifras != nullptr)
             escribe_codigo_en_linea(cifras, suma);
         else
             escribe_cifras_en_linea(barras);
