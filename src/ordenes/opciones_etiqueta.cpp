@@ -51,8 +51,8 @@ static int lee_medida(const medida_etiqueta &medida, const char *texto, double *
 
 static bool alguna_imagen(const peticion &pedido)
 {
-    for (const char *ruta : pedido.imagen)
-        if (ruta != nullptr)
+    for (auto imagen : imagen_de_formato)
+        if (pedido.*imagen != nullptr)
             return true;
     return false;
 }
@@ -83,7 +83,7 @@ int comprueba_etiqueta_png(const peticion &pedido, const opciones_imagen &opcion
                            const int *elementos, int cuantos)
 {
     long ancho, alto;
-    if (!opciones.etiqueta || pedido.imagen[FORMATO_PNG] == nullptr ||
+    if (!opciones.etiqueta || pedido.png == nullptr ||
         tamano_etiqueta_png(elementos, cuantos, opciones, &ancho, &alto))
         return SALIDA_BIEN;
     return informa(SALIDA_FALLO,
