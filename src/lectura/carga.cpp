@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <initializer_list>
 #include <unistd.h>
 
@@ -24,6 +25,10 @@ int lee_fichero(const char *ruta, std::vector<unsigned char> *datos)
         return errno;
     int fallo = 0;
     datos->clear();
+    struct stat estado;
+    if (fstat(descriptor, &estado) == 0 && S_ISREG(estado.st_mode) && estado.st_size > 0 &&
+        static_cast<unsigned long long>(estado.st_size) < MAX_BYTES_FICHERO)
+        datos->reserve(static_cast<size_t>(estado.st_size) + BLOQUE_LECTURA);
     for (;;) {
         size_t usado = datos->size();
         if (usado >= MAX_BYTES_FICHERO) {

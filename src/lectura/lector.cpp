@@ -210,10 +210,11 @@ static std::vector<celda> celdas_con_bordes(const imagen_gris &imagen)
         for (int y = fc * LADO_CELDA + 1; y < (fc + 1) * LADO_CELDA && y < imagen.alto - 1;
              y += PASO_GRADIENTE) {
             const unsigned char *fila = p + y * ancho;
+            const unsigned char *arriba = fila - ancho, *abajo = fila + ancho;
             for (int x = 1; x < columnas * LADO_CELDA && x < imagen.ancho - 1;
                  x += PASO_GRADIENTE) {
                 int gx = fila[x + 1] - fila[x - 1];
-                int gy = fila[x + ancho] - fila[x - ancho];
+                int gy = abajo[x] - arriba[x];
                 int c = x / LADO_CELDA;
                 sxx[c] += gx * gx;
                 syy[c] += gy * gy;
