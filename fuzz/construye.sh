@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzzing target of the console phase with CMake and clang 14, installing them
-# first if they are missing: fuzz/build/fuzz_consola (libFuzzer, with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and fuzz/build-cobertura/fuzz_consola, the same target
-# recording source coverage. Rebuilds only what changed since the last run.
+# Builds the fuzzing targets with CMake and clang 14, installing them first if they are
+# missing: fuzz_consola (the console phase) and fuzz_imagen (the picture readers), in
+# fuzz/build (libFuzzer, with AddressSanitizer and UndefinedBehaviorSanitizer) and in
+# fuzz/build-cobertura (the same targets recording source coverage). Rebuilds only what
+# changed since the last run.
 #
 #   fuzz/construye.sh
 set -euo pipefail
@@ -17,8 +18,8 @@ construye() {
     local directorio=$1
     shift
     cmake -S . -B "$directorio" "${comunes[@]}" "$@" >/dev/null
-    cmake --build "$directorio" --target fuzz_consola -j "$(nproc)" >/dev/null
+    cmake --build "$directorio" --target fuzz_consola fuzz_imagen -j "$(nproc)" >/dev/null
 }
 construye fuzz/build -DCODIGO_BARRAS_SANITIZERS=ON -DCODIGO_BARRAS_COBERTURA=OFF
 construye fuzz/build-cobertura -DCODIGO_BARRAS_SANITIZERS=OFF -DCODIGO_BARRAS_COBERTURA=ON
-echo "built fuzz/build/fuzz_consola and fuzz/build-cobertura/fuzz_consola"
+echo "built fuzz_consola and fuzz_imagen in fuzz/build and fuzz/build-cobertura"

@@ -6,6 +6,7 @@
 #include "imagen.h"
 
 #include <string>
+#include <vector>
 
 // The module's file name, found in DIRECTORIO_MODULOS (set by the build, relative to the
 // executable's directory: an installed program) or beside the executable (a build tree);
@@ -29,5 +30,8 @@ struct tabla_imagen {
     hoja_pdf *(*abre_hoja_pdf)(destino *, const opciones_imagen &);
     int (*anade_pagina)(hoja_pdf *, const int *, int);
     int (*cierra_hoja_pdf)(hoja_pdf *);
+    bool (*tamano_etiqueta_png)(const int *, int, const opciones_imagen &, long *, long *);
+    int (*codifica_png_en_memoria)(const int *, int, const opciones_imagen &,
+                                   std::vector<unsigned char> *);
 };
 constexpr const char *NOMBRE_TABLA_IMAGEN = "tabla_imagen_del_modulo";

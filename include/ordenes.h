@@ -26,6 +26,9 @@ struct peticion {
     std::vector<char *> argumentos_toolkit;
 };
 
+// Whether the request names any picture file.
+bool alguna_imagen(const peticion &pedido);
+
 // Whether argv holds an option of the program's own: one that starts with "--", or -h or
 // -V. Without one the arguments are the toolkit's and the program runs its dialogue.
 bool hay_ordenes(int argc, char **argv);
@@ -34,6 +37,20 @@ bool hay_ordenes(int argc, char **argv);
 // status of a usage error, already reported.
 int lee_argumentos(int argc, char **argv, peticion *pedido);
 
+// Checks the label's options of pedido and reads them into *opciones, the defaults for those
+// not given. Returns SALIDA_BIEN, or the status of the error, already reported.
+int lee_opciones_etiqueta(const peticion &pedido, opciones_imagen *opciones);
+// Whether the PNG label of the code, if one is asked for, is of a size that can be made;
+// returns SALIDA_BIEN or the status of the error, already reported.
+int comprueba_etiqueta_png(const peticion &pedido, const opciones_imagen &opciones,
+                           const int *elementos, int cuantos);
+
 // Runs the command line and returns the exit status; with --ventana, opens the window
 // after the text and does not return.
 int ejecuta_ordenes(int argc, char **argv);
+
+// --leer: the code in the picture at ruta ("-" for standard input). Returns SALIDA_BIEN with
+// the data digits as text in cifras (room for MAX_GRUPOS + 1) and, in linea (room for
+// 2 * MAX_GRUPOS + 1), every digit one space apart, the check digit last, and a line break;
+// otherwise the status of the failure, already reported.
+int lee_codigo_de_imagen(const char *ruta, char *cifras, char *linea);

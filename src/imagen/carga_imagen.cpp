@@ -57,3 +57,19 @@ int cierra_hoja_pdf(hoja_pdf *hoja)
 {
     return tabla()->cierra_hoja_pdf(hoja);
 }
+
+// Without the module no label can be drawn; the size check says so as too large.
+bool tamano_etiqueta_png(const int *elementos, int cuantos, const opciones_imagen &opciones,
+                         long *ancho, long *alto)
+{
+    const tabla_imagen *t = tabla();
+    *ancho = *alto = 0;
+    return t != nullptr && t->tamano_etiqueta_png(elementos, cuantos, opciones, ancho, alto);
+}
+
+int codifica_png_en_memoria(const int *elementos, int cuantos, const opciones_imagen &opciones,
+                            std::vector<unsigned char> *datos)
+{
+    const tabla_imagen *t = tabla();
+    return t != nullptr ? t->codifica_png_en_memoria(elementos, cuantos, opciones, datos) : ELIBACC;
+}

@@ -25,11 +25,24 @@ static const char *const TEXTO_AYUDA =
     "                    'CIFRAS - D' con el digito de control D\n"
     "  --barras BARRAS   escribe las cifras de un codigo de barras escrito sin espacios,\n"
     "                    digito de control incluido y sin comprobar\n"
+    "  --leer FICHERO    busca el codigo de barras en una foto o imagen PNG, JPEG o PNM\n"
+    "                    ('-' la lee de la entrada estandar) y escribe sus cifras como\n"
+    "                    --barras, digito de control incluido y comprobado\n"
     "  --png FICHERO     guarda el dibujo del codigo como imagen PNG\n"
     "  --svg FICHERO     guarda el dibujo del codigo como SVG\n"
     "  --pdf FICHERO     guarda el dibujo del codigo como PDF\n"
     "                    (con FICHERO '-' la imagen va a la salida estandar, en lugar del\n"
     "                    texto; solo una imagen puede ir alli)\n"
+    "  --etiqueta        las imagenes son una etiqueta para imprimir: el codigo solo, en\n"
+    "                    negro sobre blanco, con su margen y las cifras debajo, a tamano real\n"
+    "  --modulo MM       ancho de la barra estrecha de la etiqueta, en milimetros, de 0.05\n"
+    "                    a 10 (0.33); en PNG se redondea a pixeles enteros, al menos 1\n"
+    "  --alto MM         alto de las barras de la etiqueta, en milimetros, de 1 a 500 (15);\n"
+    "                    en PNG se redondea a pixeles enteros\n"
+    "  --ppp N           pixeles por pulgada de la etiqueta PNG, de 50 a 4800 (300); el\n"
+    "                    PNG los guarda. Una etiqueta PNG tiene como mucho 30000 pixeles\n"
+    "                    por lado y 50 millones en total\n"
+    "                    (--modulo, --alto y --ppp solo valen con --etiqueta)\n"
     "  --ventana         abre tambien la ventana con el codigo, como tras el menu\n"
     "  -h, --help        muestra esta ayuda y termina\n"
     "  -V, --version     muestra la version y termina\n"
@@ -57,7 +70,7 @@ static int imagenes_a_la_salida(const peticion &pedido)
     return cuantas;
 }
 
-static bool alguna_imagen(const peticion &pedido)
+bool alguna_imagen(const peticion &pedido)
 {
     for (const char *ruta : pedido.imagen)
         if (ruta != nullptr)
@@ -67,14 +80,15 @@ static bool alguna_imagen(const peticion &pedido)
 
 static int comprueba_combinacion(const peticion &pedido)
 {
-    int conversiones = (pedido.cifras != nullptr) + (pedido.barras != nullptr);
+    int conversiones =
+        (pedido.cifras != nullptr) + (pedido.barras != nullptr) + (pedido.leer != nullptr);
     if (conversiones > 1)
-        return informa(SALIDA_USO, "'--cifras' y '--barras' no van juntas");
+        return informa(SALIDA_USO, "'--cifras', '--barras' y '--leer' no van juntas");
     if (conversiones == 0) {
         if (alguna_imagen(pedido) || pedido.ventana)
-            return informa(SALIDA_USO,
-                           "las imagenes y '--ventana' necesitan '--cifras' o '--barras'");
-        return informa(SALIDA_USO, "falta '--cifras' o '--barras'");
+            return informa(SALIDA_USO, "las imagenes y '--ventana' necesitan '--cifras', "
+                                       "'--barras' o '--leer'");
+        return informa(SALIDA_USO, "falta '--cifras', '--barras' o '--leer'");
     }
     if (imagenes_a_la_salida(pedido) > 1)
         return informa(SALIDA_USO, "solo una imagen puede ir a la salida estandar ('-')");
@@ -156,19 +170,33 @@ static int convierte(const peticion &pedido, const opciones_imagen &opciones)
     final = static_cast<int *>(reserva(sizeof(int) * MAX_ELEMENTOS));
     const char *cifras = pedido.cifras;
     const char *barras = pedido.barras;
-    int resultado = cifras != nullptr ? comprueba_cifras(cifras) : comprueba_barras(barras);
+    // A code read is stored as its data digits are by --cifras, and printed as --barras
+    // prints its digits.
+    char cifras_leidas[MAX_GRUPOS + 1];
+    char linea_leida[2 * MAX_GRUPOS + 1];
+    int resultado = pedido.leer != nullptr
+                        ? lee_codigo_de_imagen(pedido.leer, cifras_leidas, linea_leida)
+                    : cifras != nullptr ? comprueba_cifras(cifras)
+                                        : comprueba_barras(barras);
     if (resultado != SALIDA_BIEN)
         return resultado;
     int suma = 0;
     int numeros[TAM_CIFRAS];
-    if (cifras != nullptr)
+    if (pedido.leer != nullptr)
+        guarda_codigo(cifras_leidas, numeros, &suma);
+    else if (cifras != nullptr)
         guarda_codigo(cifras, numeros, &suma);
 
+    resultado = comprueba_etiqueta_png(pedido, opciones, final, final_codigo);
+    if (resultado != SALIDA_BIEN)
+        return resultado;
     resultado = escribe_imagenes(pedido, opciones);
     if (resultado != SALIDA_BIEN)
         return resultado;
     if (imagenes_a_la_salida(pedido) == 0) {
-        if (cifras != nullptr)
+        if (pedido.leer != nullptr)
+            fputs(linea_leida, stdout);
+        else if (cifras != nullptr)
             escribe_codigo_en_linea(cifras, suma);
         else
             escribe_cifras_en_linea(barras);
@@ -202,6 +230,8 @@ int ejecuta_ordenes(int argc, char **argv)
             resultado = ejecuta_lote(pedido, opciones);
         return termina_salida(resultado);
     }
+    if (resultado == SALIDA_BIEN)
+        resultado = lee_opciones_etiqueta(pedido, &opciones);
     if (resultado == SALIDA_BIEN)
         resultado = convierte(pedido, opciones);
     resultado = termina_salida(resultado);

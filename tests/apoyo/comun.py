@@ -40,6 +40,8 @@ SALIDA_SANITIZER = 86
 ENTORNO_SANITIZERS = {
     "ASAN_OPTIONS": "exitcode=%d:abort_on_error=0" % SALIDA_SANITIZER,
     "UBSAN_OPTIONS": "exitcode=%d:print_stacktrace=1:halt_on_error=1" % SALIDA_SANITIZER,
+    "LSAN_OPTIONS": "print_suppressions=0:suppressions=" + os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "fugas_conocidas.supp"),
 }
 
 

@@ -1,0 +1,75 @@
+// Reading the code back from a picture: the loaders of PNG, JPEG and PNM files into one grey
+// picture, and the search for the code in it.
+#pragma once
+
+#include "codigo_barras.h"
+
+#include <cstddef>
+#include <vector>
+
+// One byte a pixel, 0 black and 255 white, row after row.
+struct imagen_gris {
+    int ancho = 0;
+    int alto = 0;
+    std::vector<unsigned char> pixeles;
+};
+
+// What the loaders make of a file.
+enum resultado_carga {
+    CARGA_BIEN,
+    CARGA_NO_ES_IMAGEN,
+    CARGA_CORTADA,
+    CARGA_DANADA,
+    CARGA_DEMASIADO_GRANDE,
+};
+
+// The largest picture read: 64 megapixels, well above a 12-megapixel photo, so that a header
+// cannot make the program reserve gigabytes. The file read whole is capped too.
+constexpr long MAX_PIXELES = 64L * 1000 * 1000;
+constexpr size_t MAX_BYTES_FICHERO = 1024UL * 1024 * 1024;
+
+// The whole of a file, or of standard input for "-", in datos; returns 0 or an errno value
+// (EFBIG past MAX_BYTES_FICHERO).
+int lee_fichero(const char *ruta, std::vector<unsigned char> *datos);
+
+// The picture in datos, its format told by its first bytes: PNG of any kind (transparency
+// shows white), JPEG baseline or progressive, PNM P1 to P6. The sizes in the header are
+// checked against max_pixeles before anything is reserved.
+resultado_carga carga_imagen(const unsigned char *datos, size_t largo, long max_pixeles,
+                             imagen_gris *imagen);
+
+// A code read: its digits, the check digit last.
+struct codigo_leido {
+    int cuantas = 0;
+    int cifras[MAX_GRUPOS];
+};
+
+// Groups of digits a readable code holds: at least one digit and its check digit.
+constexpr int MIN_GRUPOS_CIFRA = 2;
+constexpr int MAX_GRUPOS_CIFRA = MAX_GRUPOS - 2;
+
+// Edges along one scan line, and the code they hold.
+struct borde {
+    double posicion; // in samples along the line
+    int signo;       // +1 dark to light, -1 light to dark
+};
+
+// Edges of a grey profile: extremes of its slope, placed between samples by a parabola.
+// An edge counts when its slope is at least minimo and at least the share `relativo` of the
+// steepest slope within `ventana` samples; neighbours of one sign keep the steepest.
+// a_media_altura moves each edge to where the profile crosses halfway between the dark
+// and light around it, which blur shifts less than the slope's peak.
+void bordes_de_perfil(const float *perfil, int largo, float minimo, float relativo, int ventana,
+                      bool a_media_altura, std::vector<borde> *bordes);
+
+// A code along the profile, read in both directions: every group a digit, both delimiters,
+// white before and after, the check digit right. True and the digits if found.
+bool codigo_en_perfil(const float *perfil, int largo, const std::vector<borde> &bordes,
+                      codigo_leido *leido);
+
+// Whether the digits end in their check digit (weights 1, 3, 1, 3, ... from the left).
+bool control_correcto(const codigo_leido &leido);
+
+// The code in the picture, agreed on by at least two separate scan lines.
+bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido);
+

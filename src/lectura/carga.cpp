@@ -1,0 +1,324 @@
+#include "lectura.h"
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <initializer_list>
+#include <unistd.h>
+
+#include <jerror.h>
+#include <jpeglib.h>
+#include <png.h>
+
+constexpr const char *RUTA_ENTRADA_ESTANDAR = "-";
+constexpr size_t BLOQUE_LECTURA = 1 << 16;
+constexpr int BLANCO_GRIS = 255;
+
+int lee_fichero(const char *ruta, std::vector<unsigned char> *datos)
+{
+    bool entrada = strcmp(ruta, RUTA_ENTRADA_ESTANDAR) == 0;
+    int descriptor = entrada ? STDIN_FILENO : open(ruta, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return errno;
+    int fallo = 0;
+    datos->clear();
+    struct stat estado;
+    if (fstat(descriptor, &estado) == 0 && S_ISREG(estado.st_mode) && estado.st_size > 0 &&
+        static_cast<unsigned long long>(estado.st_size) < MAX_BYTES_FICHERO)
+        datos->reserve(static_cast<size_t>(estado.st_size) + BLOQUE_LECTURA);
+    for (;;) {
+        size_t usado = datos->size();
+        if (usado >= MAX_BYTES_FICHERO) {
+            fallo = EFBIG;
+            break;
+        }
+        datos->resize(usado + BLOQUE_LECTURA);
+        ssize_t leidos = read(descriptor, datos->data() + usado, BLOQUE_LECTURA);
+        if (leidos < 0 && errno == EINTR) {
+            datos->resize(usado);
+            continue;
+        }
+        datos->resize(usado + (leidos > 0 ? static_cast<size_t>(leidos) : 0));
+        if (leidos < 0)
+            fallo = errno;
+        if (leidos <= 0)
+            break;
+    }
+    if (!entrada)
+        close(descriptor);
+    if (fallo != 0)
+        datos->clear();
+    return fallo;
+}
+
+static bool tamano_aceptable(unsigned long ancho, unsigned long alto, long max_pixeles)
+{
+    return ancho > 0 && alto > 0 && ancho <= static_cast<unsigned long>(max_pixeles) &&
+           alto <= static_cast<unsigned long>(max_pixeles) / ancho;
+}
+
+static void reserva_imagen(imagen_gris *imagen, unsigned long ancho, unsigned long alto)
+{
+    imagen->ancho = static_cast<int>(ancho);
+    imagen->alto = static_cast<int>(alto);
+    imagen->pixeles.assign(ancho * alto, BLANCO_GRIS);
+}
+
+// ---- PNG, through libpng's simplified reader, which takes every kind to 8-bit grey.
+
+static const unsigned char FIRMA_PNG[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+// libpng words its end-of-data errors thus; anything else is damage.
+static bool mensaje_de_corte(const char *mensaje)
+{
+    return strstr(mensaje, "beyond end") != nullptr || strstr(mensaje, "Read Error") != nullptr ||
+           strstr(mensaje, "Not enough") != nullptr;
+}
+
+static resultado_carga carga_png(const unsigned char *datos, size_t largo, long max_pixeles,
+                                 imagen_gris *imagen)
+{
+    png_image png;
+    memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, datos, largo)) {
+        resultado_carga resultado = mensaje_de_corte(png.message) ? CARGA_CORTADA : CARGA_DANADA;
+        png_image_free(&png);
+        return resultado;
+    }
+    if (!tamano_aceptable(png.width, png.height, max_pixeles)) {
+        png_image_free(&png);
+        return CARGA_DEMASIADO_GRANDE;
+    }
+    png.format = PNG_FORMAT_GRAY;
+    reserva_imagen(imagen, png.width, png.height);
+    png_color blanco = {BLANCO_GRIS, BLANCO_GRIS, BLANCO_GRIS};
+    if (!png_image_finish_read(&png, &blanco, imagen->pixeles.data(), 0, nullptr)) {
+        resultado_carga resultado = mensaje_de_corte(png.message) ? CARGA_CORTADA : CARGA_DANADA;
+        png_image_free(&png);
+        return resultado;
+    }
+    return CARGA_BIEN;
+}
+
+// ---- JPEG, decoded straight to grey: the colour components are not even transformed.
+
+struct errores_jpeg {
+    jpeg_error_mgr base;
+    jmp_buf salto;
+    bool cortado;
+};
+
+[[noreturn]] static void sale_jpeg(j_common_ptr cinfo)
+{
+    longjmp(reinterpret_cast<errores_jpeg *>(cinfo->err)->salto, 1);
+}
+
+// A warning is kept quiet; data that ends early is a cut file, which libjpeg would
+// otherwise fill with grey.
+static void avisa_jpeg(j_common_ptr cinfo, int nivel)
+{
+    if (nivel < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<errores_jpeg *>(cinfo->err)->cortado = true;
+}
+
+static void calla_jpeg(j_common_ptr) {}
+
+static resultado_carga carga_jpeg(const unsigned char *datos, size_t largo, long max_pixeles,
+                                  imagen_gris *imagen)
+{
+    jpeg_decompress_struct cinfo;
+    errores_jpeg errores;
+    cinfo.err = jpeg_std_error(&errores.base);
+    errores.base.error_exit = sale_jpeg;
+    errores.base.emit_message = avisa_jpeg;
+    errores.base.output_message = calla_jpeg;
+    errores.cortado = false;
+    if (setjmp(errores.salto) != 0) {
+        jpeg_destroy_decompress(&cinfo);
+        return errores.cortado ? CARGA_CORTADA : CARGA_DANADA;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, datos, static_cast<unsigned long>(largo));
+    jpeg_read_header(&cinfo, TRUE);
+    if (!tamano_aceptable(cinfo.image_width, cinfo.image_height, max_pixeles)) {
+        jpeg_destroy_decompress(&cinfo);
+        return CARGA_DEMASIADO_GRANDE;
+    }
+    cinfo.out_color_space = JCS_GRAYSCALE;
+    jpeg_start_decompress(&cinfo);
+    reserva_imagen(imagen, cinfo.output_width, cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height && !errores.cortado) {
+        JSAMPROW fila = imagen->pixeles.data() +
+                        static_cast<size_t>(cinfo.output_scanline) * cinfo.output_width;
+        jpeg_read_scanlines(&cinfo, &fila, 1);
+    }
+    if (errores.cortado) {
+        jpeg_destroy_decompress(&cinfo);
+        return CARGA_CORTADA;
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return errores.cortado ? CARGA_CORTADA : CARGA_BIEN;
+}
+
+// ---- PNM, P1 to P6, by hand.
+
+struct lector_pnm {
+    const unsigned char *datos;
+    size_t largo;
+    size_t pos;
+};
+
+static bool es_blanco(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Skips white space and comments, which run from '#' to the end of the line.
+static void salta_separadores(lector_pnm *l)
+{
+    while (l->pos < l->largo) {
+        unsigned char c = l->datos[l->pos];
+        if (c == '#') {
+            while (l->pos < l->largo && l->datos[l->pos] != '\n' && l->datos[l->pos] != '\r')
+                l->pos++;
+        } else if (es_blanco(c)) {
+            l->pos++;
+        } else {
+            return;
+        }
+    }
+}
+
+// A decimal number of the header or of a plain (text) raster, at most `tope`.
+static resultado_carga numero_pnm(lector_pnm *l, unsigned long tope, unsigned long *valor)
+{
+    salta_separadores(l);
+    if (l->pos >= l->largo)
+        return CARGA_CORTADA;
+    if (l->datos[l->pos] < '0' || l->datos[l->pos] > '9')
+        return CARGA_DANADA;
+    unsigned long n = 0;
+    while (l->pos < l->largo && l->datos[l->pos] >= '0' && l->datos[l->pos] <= '9') {
+        n = n * 10 + static_cast<unsigned long>(l->datos[l->pos] - '0');
+        if (n > tope)
+            return CARGA_DANADA;
+        l->pos++;
+    }
+    *valor = n;
+    return CARGA_BIEN;
+}
+
+// P1's pixels may touch: each is one character 0 or 1.
+static resultado_carga bit_plano(lector_pnm *l, unsigned long *valor)
+{
+    salta_separadores(l);
+    if (l->pos >= l->largo)
+        return CARGA_CORTADA;
+    unsigned char c = l->datos[l->pos++];
+    if (c != '0' && c != '1')
+        return CARGA_DANADA;
+    *valor = static_cast<unsigned long>(c - '0');
+    return CARGA_BIEN;
+}
+
+constexpr unsigned long MAX_VALOR_PNM = 65535;
+constexpr int PESO_R = 299, PESO_G = 587, PESO_B = 114, PESOS = 1000;
+
+static unsigned char a_gris(unsigned long valor, unsigned long maximo)
+{
+    return static_cast<unsigned char>((valor * BLANCO_GRIS + maximo / 2) / maximo);
+}
+
+static resultado_carga carga_pnm(const unsigned char *datos, size_t largo, long max_pixeles,
+                                 imagen_gris *imagen)
+{
+    int tipo = datos[1] - '0';
+    bool texto = tipo <= 3;
+    bool bits = tipo == 1 || tipo == 4;
+    int canales = tipo == 3 || tipo == 6 ? 3 : 1;
+    lector_pnm l = {datos, largo, 2};
+    unsigned long ancho = 0, alto = 0, maximo = 1;
+    // A side past the cap is refused as too big, a maximum past 65535 as damage.
+    for (unsigned long *lado : {&ancho, &alto}) {
+        resultado_carga r = numero_pnm(&l, static_cast<unsigned long>(max_pixeles), lado);
+        if (r == CARGA_DANADA && l.pos < largo && l.datos[l.pos] >= '0' && l.datos[l.pos] <= '9')
+            return CARGA_DEMASIADO_GRANDE;
+        if (r != CARGA_BIEN)
+            return r;
+    }
+    resultado_carga r = bits ? CARGA_BIEN : numero_pnm(&l, MAX_VALOR_PNM, &maximo);
+    if (r != CARGA_BIEN)
+        return r;
+    if (maximo == 0)
+        return CARGA_DANADA;
+    if (!tamano_aceptable(ancho, alto, max_pixeles))
+        return ancho == 0 || alto == 0 ? CARGA_DANADA : CARGA_DEMASIADO_GRANDE;
+    // One white space character ends the header of a raw raster.
+    if (!texto) {
+        if (l.pos >= largo)
+            return CARGA_CORTADA;
+        if (!es_blanco(datos[l.pos]))
+            return CARGA_DANADA;
+        l.pos++;
+        size_t bytes_muestra = maximo > 255 ? 2 : 1;
+        size_t por_fila = bits ? (ancho + 7) / 8 : ancho * canales * bytes_muestra;
+        if ((largo - l.pos) / por_fila < alto)
+            return CARGA_CORTADA;
+    }
+    reserva_imagen(imagen, ancho, alto);
+    unsigned char *pixel = imagen->pixeles.data();
+    size_t bytes_muestra = maximo > 255 ? 2 : 1;
+    for (unsigned long y = 0; y < alto; y++) {
+        const unsigned char *fila = datos + l.pos;
+        for (unsigned long x = 0; x < ancho; x++) {
+            unsigned long muestra[3] = {0, 0, 0};
+            for (int c = 0; c < canales; c++) {
+                if (texto) {
+                    r = bits ? bit_plano(&l, &muestra[c])
+                             : numero_pnm(&l, MAX_VALOR_PNM, &muestra[c]);
+                    if (r != CARGA_BIEN)
+                        return r;
+                } else if (bits) {
+                    muestra[c] = (fila[x / 8] >> (7 - x % 8)) & 1;
+                } else {
+                    const unsigned char *m = fila + (x * canales + c) * bytes_muestra;
+                    muestra[c] = bytes_muestra == 2 ? (m[0] << 8 | m[1]) : m[0];
+                }
+                if (!bits && muestra[c] > maximo)
+                    return CARGA_DANADA;
+            }
+            if (bits)
+                *pixel++ = muestra[0] != 0 ? 0 : BLANCO_GRIS; // 1 is black
+            else if (canales == 1)
+                *pixel++ = a_gris(muestra[0], maximo);
+            else
+                *pixel++ = a_gris(
+                    (muestra[0] * PESO_R + muestra[1] * PESO_G + muestra[2] * PESO_B) / PESOS,
+                    maximo);
+        }
+        if (!texto)
+            l.pos += bits ? (ancho + 7) / 8 : ancho * canales * bytes_muestra;
+    }
+    return CARGA_BIEN;
+}
+
+resultado_carga carga_imagen(const unsigned char *datos, size_t largo, long max_pixeles,
+                             imagen_gris *imagen)
+{
+    *imagen = imagen_gris();
+    resultado_carga resultado = CARGA_NO_ES_IMAGEN;
+    if (largo >= sizeof FIRMA_PNG && memcmp(datos, FIRMA_PNG, sizeof FIRMA_PNG) == 0)
+        resultado = carga_png(datos, largo, max_pixeles, imagen);
+    else if (largo >= 3 && datos[0] == 0xff && datos[1] == 0xd8 && datos[2] == 0xff)
+        resultado = carga_jpeg(datos, largo, max_pixeles, imagen);
+    else if (largo >= 2 && datos[0] == 'P' && datos[1] >= '1' && datos[1] <= '6')
+        resultado = carga_pnm(datos, largo, max_pixeles, imagen);
+    if (resultado != CARGA_BIEN)
+        *imagen = imagen_gris();
+    return resultado;
+}

@@ -1,0 +1,310 @@
+// One scan line: the edges of its grey profile and the code they spell.
+#include "lectura.h"
+
+#include <algorithm>
+#include <cmath>
+
+// ---- Edges.
+
+struct extremo {
+    int k;
+    float pendiente;
+};
+
+// Blur pulls the slope's peaks of a narrow element's two edges apart; the profile crosses
+// halfway between the dark and the light of the elements around much closer to the true
+// edge. Each edge moves to that crossing, when there is one near it.
+constexpr int VECINOS_NIVEL = 4;
+constexpr double ALCANCE_CRUCE = 1.5;
+
+static void lleva_a_media_altura(const float *perfil, int largo, std::vector<borde> *bordes)
+{
+    int cuantos = static_cast<int>(bordes->size());
+    std::vector<double> nuevas(static_cast<size_t>(cuantos));
+    for (int b = 0; b < cuantos; b++) {
+        double posicion = (*bordes)[b].posicion;
+        nuevas[b] = posicion;
+        int desde = static_cast<int>((*bordes)[std::max(0, b - VECINOS_NIVEL)].posicion);
+        int hasta = static_cast<int>((*bordes)[std::min(cuantos - 1, b + VECINOS_NIVEL)].posicion);
+        desde = std::max(0, desde);
+        hasta = std::min(largo - 1, hasta + 1);
+        float claro = perfil[desde], oscuro = perfil[desde];
+        for (int k = desde; k <= hasta; k++) {
+            claro = std::max(claro, perfil[k]);
+            oscuro = std::min(oscuro, perfil[k]);
+        }
+        float mitad = (claro + oscuro) / 2;
+        double mejor = ALCANCE_CRUCE + 1;
+        int k0 = std::max(0, static_cast<int>(std::floor(posicion - ALCANCE_CRUCE)));
+        int k1 = std::min(largo - 2, static_cast<int>(std::ceil(posicion + ALCANCE_CRUCE)));
+        for (int k = k0; k <= k1; k++) {
+            float p = perfil[k] - mitad, q = perfil[k + 1] - mitad;
+            if ((p < 0) == (q < 0) || p == q)
+                continue;
+            double cruce = k + p / (p - q);
+            if (std::fabs(cruce - posicion) < std::fabs(mejor - posicion) &&
+                std::fabs(cruce - posicion) <= ALCANCE_CRUCE)
+                mejor = cruce;
+        }
+        if (std::fabs(mejor - posicion) <= ALCANCE_CRUCE)
+            nuevas[b] = mejor;
+    }
+    // Edges keep their order.
+    for (int b = 0; b < cuantos; b++)
+        if ((b == 0 || nuevas[b] > nuevas[b - 1]) &&
+            (b + 1 == cuantos || nuevas[b] < nuevas[b + 1]))
+            (*bordes)[b].posicion = nuevas[b];
+}
+
+void bordes_de_perfil(const float *perfil, int largo, float minimo, float relativo, int ventana,
+                      bool a_media_altura, std::vector<borde> *bordes)
+{
+    bordes->clear();
+    if (largo < 4)
+        return;
+    auto pendiente = [&](int k) {
+        return k <= 0 || k >= largo - 1 ? 0.0f : perfil[k + 1] - perfil[k - 1];
+    };
+    std::vector<extremo> extremos;
+    for (int k = 1; k < largo - 1; k++) {
+        float antes = pendiente(k - 1), d = pendiente(k), despues = pendiente(k + 1);
+        bool bajada = d <= -minimo && d <= antes && d < despues;
+        bool subida = d >= minimo && d >= antes && d > despues;
+        if (bajada || subida)
+            extremos.push_back({k, d});
+    }
+    // Against the steepest edge nearby, so that noise beside a strong code drops out.
+    std::vector<extremo> fuertes;
+    size_t desde = 0, hasta = 0;
+    for (size_t e = 0; e < extremos.size(); e++) {
+        while (extremos[desde].k < extremos[e].k - ventana)
+            desde++;
+        while (hasta < extremos.size() && extremos[hasta].k <= extremos[e].k + ventana)
+            hasta++;
+        float mayor = 0;
+        for (size_t v = desde; v < hasta; v++)
+            mayor = std::max(mayor, std::fabs(extremos[v].pendiente));
+        if (std::fabs(extremos[e].pendiente) >= relativo * mayor)
+            fuertes.push_back(extremos[e]);
+    }
+    // Edges alternate: of neighbours of one sign the steepest stays.
+    std::vector<extremo> alternos;
+    for (const extremo &e : fuertes) {
+        if (!alternos.empty() && (alternos.back().pendiente > 0) == (e.pendiente > 0)) {
+            if (std::fabs(e.pendiente) > std::fabs(alternos.back().pendiente))
+                alternos.back() = e;
+        } else {
+            alternos.push_back(e);
+        }
+    }
+    for (const extremo &e : alternos) {
+        double a = pendiente(e.k - 1), b = e.pendiente, c = pendiente(e.k + 1);
+        double curva = a - 2 * b + c;
+        double desplazamiento = curva != 0 ? (a - c) / (2 * curva) : 0;
+        desplazamiento = std::max(-0.5, std::min(0.5, desplazamiento));
+        bordes->push_back({e.k + desplazamiento, e.pendiente > 0 ? 1 : -1});
+    }
+    if (a_media_altura)
+        lleva_a_media_altura(perfil, largo, bordes);
+}
+
+// ---- The code along the edges.
+
+// Widths in modules that each kind of element may measure, against the module of its group:
+// wide enough for blur, which pulls narrow elements wider and wide ones narrower.
+constexpr double ESTRECHO_MIN = 0.35, ESTRECHO_MAX = 1.55;
+constexpr double ANCHO_MIN = 1.4, ANCHO_MAX = 2.9;
+constexpr double DELIMITADOR_MIN = 2.7, DELIMITADOR_MAX = 5.5;
+// The wide elements of a group stand out from its narrow ones by at least this much.
+constexpr double SEPARACION_ANCHO = 1.15;
+// The module of a group against the one before it (mild perspective changes it slowly).
+constexpr double CAMBIO_MODULO = 1.2;
+// Below this many samples a module, a sample more or less turns a narrow element wide.
+constexpr double MODULO_MINIMO = 1.6;
+// White in front of and behind the code, in modules; a code that starts closer to the end
+// of the line than MARGEN_MIN is cut by the picture's edge.
+constexpr double MARGEN = 3.0, MARGEN_MIN = 1.5;
+constexpr int MODULOS_DELIMITADOR = 8;
+constexpr int MODULOS_GRUPO = 8;       // a separator and a digit's five elements
+constexpr int MODULOS_GRUPO_FINAL = 9; // a separator and the end delimiter
+constexpr int CARRERAS_GRUPO = ELEMENTOS_POR_GRUPO;
+
+// The profile and its edges in one direction, the other read from the far end.
+struct sentido {
+    const float *perfil;
+    int largo;
+    bool invertido;
+    std::vector<borde> bordes;
+};
+
+static float valor(const sentido &s, int k)
+{
+    k = std::max(0, std::min(s.largo - 1, k));
+    return s.invertido ? s.perfil[s.largo - 1 - k] : s.perfil[k];
+}
+
+static float valor_suave(const sentido &s, int k)
+{
+    return (valor(s, k - 1) + 2 * valor(s, k) + valor(s, k + 1)) / 4;
+}
+
+static double ancho_carrera(const sentido &s, int borde_inicial)
+{
+    return s.bordes[borde_inicial + 1].posicion - s.bordes[borde_inicial].posicion;
+}
+
+static bool entre(double x, double minimo, double maximo)
+{
+    return x >= minimo && x <= maximo;
+}
+
+// The white beside the code, from `desde` away from it (hacia -1 before, +1 after):
+// lighter than halfway between the delimiter's bar and its first space for MARGEN modules,
+// or to the end of the line when that is close.
+static bool margen_blanco(const sentido &s, double desde, int hacia, double modulo, float oscuro,
+                          float claro)
+{
+    if (claro - oscuro <= 0)
+        return false;
+    float mitad = oscuro + (claro - oscuro) / 2;
+    double disponible = hacia < 0 ? desde : s.largo - 1 - desde;
+    if (disponible < MARGEN_MIN * modulo)
+        return false;
+    double largo = std::min(MARGEN * modulo, disponible);
+    // Clear of the blurred edge itself.
+    for (double t = modulo * 0.75; t <= largo; t += 1) {
+        int k = static_cast<int>(std::lround(desde + hacia * t));
+        if (valor_suave(s, k) < mitad)
+            return false;
+    }
+    return true;
+}
+
+static float medio_de(const sentido &s, int borde_inicial)
+{
+    double centro = (s.bordes[borde_inicial].posicion + s.bordes[borde_inicial + 1].posicion) / 2;
+    return valor(s, static_cast<int>(std::lround(centro)));
+}
+
+// The delimiter's five runs from edge b: a bar of four modules, then narrow ones; its module.
+static bool es_delimitador(const sentido &s, int b, double modulo)
+{
+    if (!entre(ancho_carrera(s, b) / modulo, DELIMITADOR_MIN, DELIMITADOR_MAX))
+        return false;
+    for (int r = 1; r < CARRERAS_GRUPO; r++)
+        if (!entre(ancho_carrera(s, b + r) / modulo, ESTRECHO_MIN, ESTRECHO_MAX))
+            return false;
+    return true;
+}
+
+// The digit whose pattern has its wide elements at the two widest runs from edge b, or
+// NINGUNA_CIFRA when the widths do not fall into narrow and wide.
+static int cifra_del_grupo(const sentido &s, int b, double modulo)
+{
+    double anchos[CARRERAS_GRUPO];
+    int orden[CARRERAS_GRUPO];
+    for (int r = 0; r < CARRERAS_GRUPO; r++) {
+        anchos[r] = ancho_carrera(s, b + r) / modulo;
+        orden[r] = r;
+    }
+    std::sort(orden, orden + CARRERAS_GRUPO, [&](int x, int y) { return anchos[x] > anchos[y]; });
+    double ancho_menor = anchos[orden[1]], estrecho_mayor = anchos[orden[2]];
+    if (ancho_menor < SEPARACION_ANCHO * estrecho_mayor)
+        return NINGUNA_CIFRA;
+    int patron[CARRERAS_GRUPO] = {0, 0, 0, 0, 0};
+    for (int r = 0; r < CARRERAS_GRUPO; r++) {
+        bool ancho = r == orden[0] || r == orden[1];
+        if (!entre(anchos[r], ancho ? ANCHO_MIN : ESTRECHO_MIN, ancho ? ANCHO_MAX : ESTRECHO_MAX))
+            return NINGUNA_CIFRA;
+        patron[r] = ancho ? ELEMENTO_ANCHO : ELEMENTO_ESTRECHO;
+    }
+    for (int digito = 0; digito < NUM_DIGITOS; digito++)
+        if (std::equal(patron, patron + CARRERAS_GRUPO, patron_digito[digito]))
+            return digito;
+    return NINGUNA_CIFRA;
+}
+
+static bool modulo_parecido(double modulo, double anterior)
+{
+    return modulo <= anterior * CAMBIO_MODULO && anterior <= modulo * CAMBIO_MODULO;
+}
+
+// The code whose start delimiter's bar begins at edge b.
+static bool codigo_desde(const sentido &s, int b, codigo_leido *leido)
+{
+    int bordes = static_cast<int>(s.bordes.size());
+    if (b + CARRERAS_GRUPO >= bordes)
+        return false;
+    double modulo =
+        (s.bordes[b + CARRERAS_GRUPO].posicion - s.bordes[b].posicion) / MODULOS_DELIMITADOR;
+    if (modulo < MODULO_MINIMO || !es_delimitador(s, b, modulo))
+        return false;
+    float oscuro = medio_de(s, b), claro = medio_de(s, b + 1);
+    if (!margen_blanco(s, s.bordes[b].posicion, -1, modulo, oscuro, claro))
+        return false;
+    int cifras = 0;
+    int actual = b + CARRERAS_GRUPO; // the edge after the last bar: a separator starts
+    for (;;) {
+        if (actual + CARRERAS_GRUPO + 1 >= bordes)
+            return false;
+        double separador = ancho_carrera(s, actual);
+        double primero = ancho_carrera(s, actual + 1);
+        double total = s.bordes[actual + CARRERAS_GRUPO + 1].posicion - s.bordes[actual].posicion;
+        if (primero > DELIMITADOR_MIN * modulo) {
+            double final_modulo = total / MODULOS_GRUPO_FINAL;
+            if (!modulo_parecido(final_modulo, modulo) ||
+                !entre(separador / final_modulo, ESTRECHO_MIN, ESTRECHO_MAX) ||
+                !es_delimitador(s, actual + 1, final_modulo))
+                return false;
+            double fin = s.bordes[actual + CARRERAS_GRUPO + 1].posicion;
+            if (!margen_blanco(s, fin, 1, final_modulo, oscuro, claro))
+                return false;
+            break;
+        }
+        double modulo_grupo = total / MODULOS_GRUPO;
+        if (!modulo_parecido(modulo_grupo, modulo) ||
+            !entre(separador / modulo_grupo, ESTRECHO_MIN, ESTRECHO_MAX))
+            return false;
+        int digito = cifra_del_grupo(s, actual + 1, modulo_grupo);
+        if (digito == NINGUNA_CIFRA || cifras == MAX_GRUPOS_CIFRA)
+            return false;
+        leido->cifras[cifras++] = digito;
+        modulo = modulo_grupo;
+        actual += CARRERAS_GRUPO + 1;
+    }
+    leido->cuantas = cifras;
+    return cifras >= MIN_GRUPOS_CIFRA && control_correcto(*leido);
+}
+
+static bool codigo_en_sentido(const sentido &s, codigo_leido *leido)
+{
+    for (size_t b = 0; b < s.bordes.size(); b++)
+        if (s.bordes[b].signo < 0 && codigo_desde(s, static_cast<int>(b), leido))
+            return true;
+    return false;
+}
+
+bool codigo_en_perfil(const float *perfil, int largo, const std::vector<borde> &bordes,
+                      codigo_leido *leido)
+{
+    sentido adelante = {perfil, largo, false, bordes};
+    if (codigo_en_sentido(adelante, leido))
+        return true;
+    sentido atras = {perfil, largo, true, {}};
+    atras.bordes.reserve(bordes.size());
+    for (size_t k = bordes.size(); k-- > 0;)
+        atras.bordes.push_back({largo - 1 - bordes[k].posicion, -bordes[k].signo});
+    return codigo_en_sentido(atras, leido);
+}
+
+constexpr int PESO_IMPAR = 1, PESO_PAR = 3;
+
+bool control_correcto(const codigo_leido &leido)
+{
+    if (leido.cuantas < MIN_GRUPOS_CIFRA)
+        return false;
+    int suma = 0;
+    for (int k = 0; k + 1 < leido.cuantas; k++)
+        suma += leido.cifras[k] * (k % 2 == 0 ? PESO_IMPAR : PESO_PAR);
+    return digito_de_control(suma) == leido.cifras[leido.cuantas - 1];
+}

@@ -1,0 +1,257 @@
+"""--leer against pictures the program draws and ImageMagick then turns, blurs, noises,
+fades, squeezes into JPEG or places in a larger page; against every kind of PNG, JPEG and
+PNM; against pictures with no readable code (a wrong check digit, noise, text); the
+messages for files that are missing, not pictures, cut or damaged; and the code read
+redrawn through --png and --svg as --cifras draws it.
+
+The pictures are made in parallel in one temporary directory."""
+
+import concurrent.futures
+import os
+import re
+import struct
+import subprocess
+import tempfile
+import unittest
+import zlib
+
+from apoyo import comun
+
+CONVERT = "/usr/bin/convert"
+LINEA_12345 = b"1 2 3 4 5 3\n"
+NO_HAY_CODIGO = re.compile(rb"^codigo_barras: no se encuentra ningun codigo de barras en '.*'\n$")
+
+# The window's picture cut to its bars and shrunk to a third: a label of 2-pixel modules
+# with a white margin, which the ImageMagick variants below start from.
+RECORTE_ETIQUETA = ["-crop", "x100+0+200", "+repage", "-filter", "box", "-resize", "33.3333%",
+                    "-bordercolor", "white", "-border", "20"]
+
+# Name, the picture it starts from, ImageMagick's options, and the extension written.
+VARIANTES = [
+    ("etiqueta", "etiqueta", [], "png"),
+    ("girada_30", "etiqueta", ["-background", "white", "-rotate", "30"], "png"),
+    ("de_lado", "etiqueta", ["-rotate", "90"], "png"),
+    ("al_reves", "etiqueta", ["-rotate", "180"], "png"),
+    ("girada_217", "etiqueta", ["-background", "white", "-rotate", "217"], "png"),
+    ("desenfocada", "etiqueta", ["-blur", "0x1"], "png"),
+    ("ruido", "etiqueta", ["-attenuate", "0.6", "+noise", "Gaussian"], "png"),
+    ("jpeg_calidad_25", "etiqueta", ["-quality", "25"], "jpg"),
+    ("gris_sobre_gris", "etiqueta", ["+level", "35%,65%"], "png"),
+    ("luz_que_cae", "etiqueta", ["+level", "30%,70%", "-fx", "u*(1-0.5*i/w)"], "png"),
+    ("perspectiva", "etiqueta",
+     ["-virtual-pixel", "white", "-distort", "Perspective",
+      "0,0 0,0  306,0 306,12  0,76 0,76  306,76 306,64"], "png"),
+    ("ventana_girada", "ventana", ["-background", "white", "-rotate", "123"], "png"),
+    ("png_16_bits", "etiqueta", ["-depth", "16", "-type", "TrueColor"], "png"),
+    ("png_paleta", "etiqueta", ["-type", "Palette"], "png"),
+    ("png_transparente", "etiqueta", ["-transparent", "white"], "png"),
+    ("jpeg_color", "etiqueta", ["-type", "TrueColor", "-quality", "80"], "jpg"),
+    ("jpeg_progresiva", "etiqueta", ["-interlace", "Plane", "-quality", "80"], "jpg"),
+    ("pbm_texto", "etiqueta", ["-threshold", "50%", "-compress", "none"], "pbm"),
+    ("pgm_texto", "etiqueta", ["-compress", "none"], "pgm"),
+    ("ppm_texto", "etiqueta", ["-compress", "none"], "ppm"),
+    ("pbm", "etiqueta", ["-threshold", "50%"], "pbm"),
+    ("pgm", "etiqueta", [], "pgm"),
+    ("ppm", "etiqueta", [], "ppm"),
+]
+
+# A page of 1600 x 1200 with text and lines around the label, turned, near its middle; and
+# a photo of 3000 x 2000 whose grey falls off across it, with noise, and the label small in it.
+PAGINA = ["-size", "1600x1200", "xc:white", "-font", "DejaVu-Sans", "-pointsize", "36",
+          "-annotate", "+80+120", "Albaran 2024-118: 12 cajas, lote 778 | 41",
+          "-annotate", "+80+1000", "IIIII lllll 11111 ||||| Firma:",
+          "-stroke", "black", "-strokewidth", "3", "-draw", "line 60,300 1540,320",
+          "-draw", "line 900,350 900,1150", "-strokewidth", "1",
+          "(", "ETIQUETA", "-background", "white", "-rotate", "-15", ")",
+          "-geometry", "+420+520", "-composite"]
+FOTO = ["-size", "3000x2000", "gradient:#e0ddd5-#8a8780", "-attenuate", "0.3",
+        "+noise", "Gaussian", "(", "ETIQUETA", "-background", "white", "-rotate", "72", ")",
+        "-geometry", "+1900+700", "-composite", "-quality", "85"]
+
+
+def programa(*argumentos, entrada=None):
+    proceso = subprocess.run([comun.BINARIO, *argumentos], input=entrada, capture_output=True,
+                             env=comun.entorno(), timeout=60)
+    return proceso.returncode, proceso.stdout, proceso.stderr
+
+
+def convierte(*argumentos):
+    proceso = subprocess.run([CONVERT, *argumentos], capture_output=True, timeout=60)
+    if proceso.returncode != 0:
+        raise AssertionError("convert: " + proceso.stderr.decode("latin-1"))
+
+
+def png_que_dice(ancho, alto):
+    """A PNG whose header claims ancho x alto pixels, with a little data after it."""
+    def trozo(tipo, datos):
+        return (struct.pack(">I", len(datos)) + tipo + datos
+                + struct.pack(">I", zlib.crc32(tipo + datos)))
+    return (b"\x89PNG\r\n\x1a\n" + trozo(b"IHDR", struct.pack(">IIBBBBB", ancho, alto, 8, 0, 0,
+                                                             0, 0))
+            + trozo(b"IDAT", zlib.compress(b"\0" * 16)) + trozo(b"IEND", b""))
+
+
+class PruebaLectura(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.directorio = tempfile.TemporaryDirectory()
+        cls.ruta = staticmethod(lambda nombre: os.path.join(cls.directorio.name, nombre))
+        r = cls.ruta
+        for argumentos in (["--cifras", "12345", "--png", r("ventana.png"), "--svg",
+                            r("ventana.svg"), "--pdf", r("ventana.pdf")],
+                           ["--cifras", "12345678901234567", "--png", r("ventana_17.png")],
+                           # The check digit of 12345 is 3; this code ends in 4's group.
+                           ["--barras", "2000011000101000110010010010100100120000", "--png",
+                            r("control_malo_ventana.png")]):
+            estado, _, err = programa(*argumentos)
+            assert estado == 0, err
+        convierte(r("ventana.png"), *RECORTE_ETIQUETA, r("etiqueta.png"))
+        convierte(r("control_malo_ventana.png"), *RECORTE_ETIQUETA, r("control_malo.png"))
+
+        trabajos = [
+            ["rsvg-convert", r("ventana.svg"), "-o", r("svg.png")],
+            ["pdftoppm", "-png", "-r", "72", "-singlefile", r("ventana.pdf"), r("pdf")],
+            [CONVERT, *[r("etiqueta.png") if a == "ETIQUETA" else a for a in PAGINA],
+             r("pagina.png")],
+            [CONVERT, *[r("etiqueta.png") if a == "ETIQUETA" else a for a in FOTO],
+             r("foto.jpg")],
+            [CONVERT, "-size", "640x480", "xc:gray50", "+noise", "Random", "-colorspace",
+             "gray", r("ruido_solo.png")],
+            [CONVERT, *PAGINA[:PAGINA.index("(")], r("solo_texto.png")],
+        ]
+        for nombre, origen, opciones, extension in VARIANTES:
+            trabajos.append([CONVERT, r(origen + ".png"), *opciones,
+                             r("%s.%s" % (nombre, extension))])
+        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as grupo:
+            for proceso in grupo.map(lambda orden: subprocess.run(orden, capture_output=True,
+                                                                   timeout=120), trabajos):
+                assert proceso.returncode == 0, proceso.stderr
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.directorio.cleanup()
+
+    def lee_en_paralelo(self, nombres):
+        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as grupo:
+            return list(grupo.map(lambda n: programa("--leer", self.ruta(n)), nombres))
+
+    def test_lee_lo_que_escribe_y_lo_que_le_pasa_despues(self):
+        casos = [("ventana.png", LINEA_12345), ("svg.png", LINEA_12345),
+                 ("pdf.png", LINEA_12345), ("pagina.png", LINEA_12345),
+                 ("foto.jpg", LINEA_12345),
+                 ("ventana_17.png", b"1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 3\n")]
+        casos += [("%s.%s" % (nombre, extension), LINEA_12345)
+                  for nombre, _, _, extension in VARIANTES]
+        for (nombre, linea), (estado, out, err) in zip(
+                casos, self.lee_en_paralelo([nombre for nombre, _ in casos])):
+            with self.subTest(nombre):
+                self.assertEqual((estado, out, err), (0, linea, b""))
+
+    def test_nunca_una_lectura_equivocada(self):
+        nombres = ["control_malo.png", "control_malo_ventana.png", "ruido_solo.png",
+                   "solo_texto.png"]
+        for nombre, (estado, out, err) in zip(nombres, self.lee_en_paralelo(nombres)):
+            with self.subTest(nombre):
+                self.assertEqual((estado, out), (1, b""))
+                self.assertRegex(err, NO_HAY_CODIGO)
+                self.assertIn(nombre.encode(), err)
+
+    def test_etiquetas_de_todos_los_tamanos(self):
+        """The printable labels, where the program draws them: module widths from 2 pixels."""
+        estado, _, err = programa("--cifras", "1", "--etiqueta", "--png", self.ruta("e.png"))
+        if estado == 2:
+            self.skipTest("no labels in this build: " + err.decode("latin-1"))
+        for modulo, ppp in (("0.17", "300"), ("0.25", "300"), ("0.33", "600"), ("1", "96")):
+            for formato in ("png", "svg", "pdf"):
+                with self.subTest(modulo=modulo, ppp=ppp, formato=formato):
+                    fichero = self.ruta("etiqueta_%s_%s.%s" % (modulo, ppp, formato))
+                    estado, _, err = programa("--cifras", "90210", "--etiqueta", "--modulo",
+                                              modulo, "--ppp", ppp, "--" + formato, fichero)
+                    self.assertEqual(estado, 0, err)
+                    if formato == "svg":
+                        # The SVG states its size in millimetres: rendered at ppp.
+                        subprocess.run(["rsvg-convert", "-d", ppp, "-p", ppp, fichero, "-o",
+                                        fichero + ".png"], check=True)
+                        fichero += ".png"
+                    elif formato == "pdf":
+                        subprocess.run(["pdftoppm", "-png", "-r", ppp, "-singlefile", fichero,
+                                        fichero], check=True)
+                        fichero += ".png"
+                    self.assertEqual(programa("--leer", fichero)[:2], (0, b"9 0 2 1 0 6\n"))
+
+    def test_entrada_estandar(self):
+        with open(self.ruta("jpeg_calidad_25.jpg"), "rb") as f:
+            self.assertEqual(programa("--leer", "-", entrada=f.read()), (0, LINEA_12345, b""))
+        estado, out, err = programa("--leer", "-", entrada=b"")
+        self.assertEqual((estado, out), (1, b""))
+        self.assertEqual(err, b"codigo_barras: la entrada estandar no es una imagen PNG, JPEG "
+                              b"ni PNM\n")
+
+    def test_ficheros_que_no_valen(self):
+        with open(self.ruta("etiqueta.png"), "rb") as f:
+            png = f.read()
+        with open(self.ruta("jpeg_calidad_25.jpg"), "rb") as f:
+            jpeg = f.read()
+        danado = bytearray(png)
+        danado[40] ^= 0xff  # inside the data chunk, whose checksum no longer holds
+        casos = [
+            ("vacio.png", b"", rb"'.*vacio.png' no es una imagen PNG, JPEG ni PNM"),
+            ("texto.jpg", b"una foto\n", rb"'.*texto.jpg' no es una imagen PNG, JPEG ni PNM"),
+            ("cortado.png", png[:len(png) // 2], rb"la imagen '.*cortado.png' esta cortada"),
+            ("cortado.jpg", jpeg[:len(jpeg) // 2], rb"la imagen '.*cortado.jpg' esta cortada"),
+            ("danado.png", bytes(danado), rb"la imagen '.*danado.png' esta danada"),
+            ("enorme.png", png_que_dice(100000, 100000),
+             rb"la imagen '.*enorme.png' es demasiado grande: el maximo son 64 megapixeles"),
+            ("enorme.pgm", b"P5\n100000 100000\n255\n",
+             rb"la imagen '.*enorme.pgm' es demasiado grande"),
+            ("cabecera_mala.ppm", b"P6\n12 x\n255\n", rb"la imagen '.*' esta danada"),
+        ]
+        for nombre, contenido, mensaje in casos:
+            with open(self.ruta(nombre), "wb") as f:
+                f.write(contenido)
+        casos += [("no_existe.png", None, rb"no se puede leer '.*no_existe.png': no existe"),
+                  (".", None, rb"no se puede leer '.*': es un directorio")]
+        for nombre, _, mensaje in casos:
+            with self.subTest(nombre):
+                estado, out, err = programa("--leer", self.ruta(nombre))
+                self.assertEqual((estado, out), (1, b""))
+                self.assertRegex(err, b"^codigo_barras: " + mensaje + b"[^\n]*\n$")
+
+    def test_dibuja_lo_leido_como_cifras(self):
+        r = self.ruta
+        estado, out, err = programa("--leer", r("girada_30.png"), "--png", r("leida.png"),
+                                    "--svg", r("leida.svg"))
+        self.assertEqual((estado, out, err), (0, LINEA_12345, b""))
+        estado, svg, _ = programa("--leer", r("foto.jpg"), "--svg", "-")
+        self.assertEqual(estado, 0)
+        programa("--cifras", "12345", "--png", r("cifras.png"), "--svg", r("cifras.svg"))
+        for leido, original in (("leida.png", "cifras.png"), ("leida.svg", "cifras.svg")):
+            with open(r(leido), "rb") as a, open(r(original), "rb") as b:
+                self.assertEqual(a.read(), b.read(), leido)
+        self.assertEqual(svg, programa("--cifras", "12345", "--svg", "-")[1])
+
+    def test_mal_uso(self):
+        for argumentos in (["--leer", self.ruta("etiqueta.png"), "--cifras", "1"],
+                           ["--leer", self.ruta("etiqueta.png"), "--barras", "2000020000"],
+                           ["--leer"], ["--leer", "--png", self.ruta("x.png")]):
+            with self.subTest(argumentos=argumentos):
+                estado, out, err = programa(*argumentos)
+                self.assertEqual((estado, out), (2, b""))
+                self.assertIn(b"Pruebe 'codigo_barras --help'", err)
+
+    def test_ejemplo_del_readme(self):
+        with open(os.path.join(comun.RAIZ, "README.md"), encoding="utf-8") as f:
+            texto = f.read()
+        ejemplo = re.search(r"^    \$ \./build/codigo_barras (--leer \S+)\n    (.*)\n", texto,
+                            re.M)
+        self.assertIsNotNone(ejemplo, "no --leer example in README.md")
+        orden = ejemplo.group(1).split()
+        proceso = subprocess.run([comun.BINARIO, *orden], capture_output=True,
+                                 cwd=comun.RAIZ, env=comun.entorno(), timeout=60)
+        self.assertEqual((proceso.returncode, proceso.stdout),
+                         (0, ejemplo.group(2).encode() + b"\n"))
+
+
+if __name__ == "__main__":
+    unittest.main()
