@@ -36,6 +36,10 @@ void salida_en_bloques();
 // errno value of the write that failed. The one test of lost output.
 int error_de_salida();
 
+// Whether the last byte written to standard output was not a line break: the dialogue
+// ends its last line without one.
+bool salida_a_media_linea();
+
 // Ends with estado, or with 1 when anything written to standard output was lost: a script
 // must be able to tell lost output from the end of input or a rejected code.
 [[noreturn]] void termina(int estado);

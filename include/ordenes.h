@@ -12,10 +12,8 @@ struct peticion {
     const char *cifras;
     const char *barras;
     const char *leer;
-    // The picture files.
-    const char *png;
-    const char *svg;
-    const char *pdf;
+    // The picture files, by format (FORMATO_PNG, ...).
+    const char *imagen[NUM_FORMATOS];
     // The label's options, as given.
     bool etiqueta;
     const char *modulo;
@@ -28,9 +26,8 @@ struct peticion {
     std::vector<char *> argumentos_toolkit;
 };
 
-// The picture files by format (FORMATO_PNG, ...), in the order they are written.
-constexpr const char *peticion::*imagen_de_formato[NUM_FORMATOS] = {&peticion::png, &peticion::svg,
-                                                                    &peticion::pdf};
+// Whether the request names any picture file.
+bool alguna_imagen(const peticion &pedido);
 
 // Whether argv holds an option of the program's own: one that starts with "--", or -h or
 // -V. Without one the arguments are the toolkit's and the program runs its dialogue.
@@ -39,6 +36,14 @@ bool hay_ordenes(int argc, char **argv);
 // Reads argv into *pedido. Returns SALIDA_BIEN when the arguments make a run, or the
 // status of a usage error, already reported.
 int lee_argumentos(int argc, char **argv, peticion *pedido);
+
+// Checks the label's options of pedido and reads them into *opciones, the defaults for those
+// not given. Returns SALIDA_BIEN, or the status of the error, already reported.
+int lee_opciones_etiqueta(const peticion &pedido, opciones_imagen *opciones);
+// Whether the PNG label of the code, if one is asked for, is of a size that can be made;
+// returns SALIDA_BIEN or the status of the error, already reported.
+int comprueba_etiqueta_png(const peticion &pedido, const opciones_imagen &opciones,
+                           const int *elementos, int cuantos);
 
 // Runs the command line and returns the exit status; with --ventana, opens the window
 // after the text and does not return.

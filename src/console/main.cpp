@@ -1,7 +1,7 @@
 #include "consola.h"
 #include "estados.h"
+#include "modulos.h"
 #include "ordenes.h"
-#include "pantalla.h"
 
 int main(int argc, char **argv)
 {
@@ -12,6 +12,6 @@ int main(int argc, char **argv)
     dialogo_de_consola();
 
     termina_si_no_se_pudo_escribir();
-    abre_ventana(&argc, argv);
+    abre_ventana_del_modulo(&argc, argv);
     return 0;
 }

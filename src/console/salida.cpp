@@ -14,15 +14,20 @@ constexpr int SALIDA_PERDIDA = SALIDA_FALLO;
 // The errno value of the first write to standard output that failed.
 static int error_salida;
 
+// The last byte written to standard output, for a message that must start on a line of
+// its own.
+static char ultimo_escrito = '\n';
+
 // Writes everything or reports an error, which the stream keeps for ferror().
 static ssize_t escribe_todo(void *, const char *datos, size_t largo)
 {
     size_t escritos = 0;
     while (escritos < largo) {
         ssize_t n = write(STDOUT_FILENO, datos + escritos, largo - escritos);
-        if (n > 0)
+        if (n > 0) {
             escritos += n;
-        else if (n < 0 && errno == EINTR)
+            ultimo_escrito = datos[escritos - 1];
+        } else if (n < 0 && errno == EINTR)
             continue;
         else if (n < 0 && aun_no_esta_listo(errno) && espera_descriptor(STDOUT_FILENO, POLLOUT))
             continue;
@@ -61,6 +66,11 @@ int error_de_salida()
     if (error_salida != 0)
         return error_salida;
     return errno != 0 ? errno : EIO;
+}
+
+bool salida_a_media_linea()
+{
+    return ultimo_escrito != '\n';
 }
 
 void termina(int estado)

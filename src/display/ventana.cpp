@@ -1,9 +1,15 @@
+#include "consola.h"
 #include "estados.h"
 #include "geometria.h"
+#include "mensajes.h"
 #include "pantalla.h"
 
-#include <GL/glut.h>
+#include <GL/freeglut.h>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 int ancho = ANCHO_INICIAL;
 int alto = ALTO_INICIAL;
@@ -64,8 +70,36 @@ void keyboard(unsigned char tecla, int, int)
     }
 }
 
+constexpr const char *SIN_PANTALLA_GLUT = "failed to open display";
+constexpr size_t LARGO_DETALLE = 512;
+
+// The toolkit's errors end the process; its English words, glued to the dialogue's last
+// line, give way to the program's own message on a line of its own.
+static void error_de_glut(const char *formato, va_list argumentos)
+{
+    if (salida_a_media_linea() && isatty(STDERR_FILENO))
+        fputc('\n', stderr);
+    if (strncmp(formato, SIN_PANTALLA_GLUT, strlen(SIN_PANTALLA_GLUT)) == 0) {
+        const char *nombre = va_arg(argumentos, const char *);
+        if (nombre == nullptr || nombre[0] == '\0')
+            fprintf(stderr,
+                    "%s: no se puede abrir la ventana: no hay pantalla (DISPLAY vacia o "
+                    "sin definir)\n",
+                    PROGRAMA);
+        else
+            fprintf(stderr, "%s: no se puede abrir la ventana en la pantalla %s\n", PROGRAMA,
+                    visible(nombre).c_str());
+    } else {
+        char detalle[LARGO_DETALLE];
+        vsnprintf(detalle, sizeof detalle, formato, argumentos);
+        fprintf(stderr, "%s: error de la ventana (GLUT): %s\n", PROGRAMA, detalle);
+    }
+    exit(SALIDA_FALLO);
+}
+
 void abre_ventana(int *argc, char **argv)
 {
+    glutInitErrorFunc(error_de_glut);
     glutInit(argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
     glutInitWindowPosition(POSICION_VENTANA_X, POSICION_VENTANA_Y);

@@ -1,8 +1,11 @@
+// The window's picture, and the writing of every picture in its format.
 #include "imagen.h"
 
 #include "codigo_barras.h"
 #include "fichero.h"
 #include "geometria.h"
+#include "lienzo.h"
+#include "modulos.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -11,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 
 // OpenGL's default line width.
 constexpr double GROSOR_TRAZO = 1.0;
@@ -62,32 +67,29 @@ int alto_imagen()
     return ALTO_INICIAL;
 }
 
-// The PNG is drawn on a surface of one bit a pixel, which cairo writes as a grey PNG,
-// 1 white and 0 black: a fraction of the data of colour to compress. The drawing sets
-// that bit, as alpha.
-static bool dibujo_de_un_bit;
-
-static void pon_gris(cairo_t *cr, int gris)
+// The PNG is drawn on a surface of one bit a pixel, its alpha, as ink: a set bit is black.
+// Black is laid over, white clears; either costs far less than replacing the pixels.
+void pon_gris(const lienzo &l, int gris)
 {
-    if (dibujo_de_un_bit)
-        cairo_set_source_rgba(cr, 0, 0, 0, gris);
-    else
-        cairo_set_source_rgb(cr, gris, gris, gris);
+    if (!l.un_bit) {
+        cairo_set_source_rgb(l.cr, gris, gris, gris);
+        return;
+    }
+    cairo_set_source_rgba(l.cr, 0, 0, 0, 1);
+    cairo_set_operator(l.cr, gris == NEGRO ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_CLEAR);
 }
 
 // The vertices are floats, summed as the window sums them.
-static void rectangulo(cairo_t *cr, float pos, float ancho, int gris)
+static void rectangulo(cairo_t *cr, float pos, float ancho)
 {
     double x0 = columna(pos), x1 = columna(pos + ancho);
     double y0 = fila(CABEZA_BARRA), y1 = fila(PIE_BARRA);
-    pon_gris(cr, gris);
     cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
-    cairo_fill(cr);
 }
 
 // A segment is the band of the line's width along it, cut square at its ends: a filled
 // shape, which renderers of SVG and PDF sample at the pixels' centres as they do the
-// bars, where some would widen a thin stroke to whole pixels.
+// bars, where some would widen a thin stroke to whole pixels..
 static void trazo_relleno(cairo_t *cr, double x0, double y0, double x1, double y1)
 {
     double largo = hypot(x1 - x0, y1 - y0);
@@ -101,9 +103,10 @@ static void trazo_relleno(cairo_t *cr, double x0, double y0, double x1, double y
     cairo_fill(cr);
 }
 
-static void glifo(cairo_t *cr, float pos, const glifo_elemento &g)
+static void glifo(const lienzo &l, float pos, const glifo_elemento &g)
 {
-    pon_gris(cr, NEGRO);
+    cairo_t *cr = l.cr;
+    pon_gris(l, NEGRO);
     for (int k = 0; k < g.cuantos; k++) {
         const double *trazo = g.trazos[k];
         trazo_relleno(
@@ -113,25 +116,28 @@ static void glifo(cairo_t *cr, float pos, const glifo_elemento &g)
 }
 
 // The window's frame: the background, then group by group a separator and the elements,
-// each with its glyph.
-static void dibuja(cairo_t *cr, const int *elementos, int cuantos)
+// each with its glyph, one fill a shape.
+static void dibuja_ventana(const lienzo &l, const int *elementos, int cuantos)
 {
+    cairo_t *cr = l.cr;
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    if (dibujo_de_un_bit)
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    pon_gris(cr, FONDO);
+    pon_gris(l, FONDO);
     cairo_paint(cr);
 
     float pos = INICIO_CODIGO;
     for (int k = 0; k < cuantos; k++) {
         int lugar = k % ELEMENTOS_POR_GRUPO;
         if (lugar == 0) {
-            rectangulo(cr, pos, ANCHO_SEPARADOR, BLANCO);
+            rectangulo(cr, pos, ANCHO_SEPARADOR);
+            pon_gris(l, BLANCO);
+            cairo_fill(cr);
             pos += ANCHO_SEPARADOR;
         }
         int valor = elementos[k];
-        rectangulo(cr, pos, ancho_elemento[valor], color_en_grupo[lugar]);
-        glifo(cr, pos, glifo_por_valor[valor]);
+        rectangulo(cr, pos, ancho_elemento[valor]);
+        pon_gris(l, color_en_grupo[lugar]);
+        cairo_fill(cr);
+        glifo(l, pos, glifo_por_valor[valor]);
         pos += ancho_elemento[valor];
     }
 }
@@ -192,34 +198,126 @@ static int error_de_cairo(cairo_status_t estado, const destino &d)
     }
 }
 
-static cairo_surface_t *superficie_vectorial(int formato, flujo_svg *flujo, int ancho, int alto)
+// A picture's page: its size in the surface's unit, and the surface units in one unit of
+// the drawing (pixels for the window's picture; pixels, millimetres or, scaled to points,
+// millimetres for a label).
+struct pagina {
+    bool etiqueta;
+    double ancho;
+    double alto;
+    double escala;
+    medidas_etiqueta medidas;
+};
+
+static pagina mide_pagina(int formato, const int *elementos, int cuantos,
+                          const opciones_imagen &opciones)
+{
+    if (!opciones.etiqueta)
+        return {false,
+                static_cast<double>(ancho_imagen(elementos, cuantos)),
+                static_cast<double>(alto_imagen()),
+                1,
+                {}};
+    medidas_etiqueta medidas =
+        formato == FORMATO_PNG
+            ? mide_etiqueta_png(elementos, cuantos, opciones)
+            : mide_etiqueta(elementos, cuantos, opciones.modulo_mm, opciones.alto_mm);
+    double escala = formato == FORMATO_PDF ? PUNTOS_POR_PULGADA / MM_POR_PULGADA : 1;
+    return {true, medidas.ancho * escala, medidas.alto * escala, escala, medidas};
+}
+
+static void dibuja_pagina(const lienzo &l, const pagina &p, const int *elementos, int cuantos)
+{
+    cairo_scale(l.cr, p.escala, p.escala);
+    if (p.etiqueta)
+        dibuja_etiqueta(l, elementos, cuantos, p.medidas);
+    else
+        dibuja_ventana(l, elementos, cuantos);
+}
+
+static cairo_surface_t *superficie_vectorial(int formato, flujo_svg *flujo, const pagina &p)
 {
     if (formato == FORMATO_PDF)
-        return cairo_pdf_surface_create_for_stream(escribe_bytes, flujo->d, ancho, alto);
+        return cairo_pdf_surface_create_for_stream(escribe_bytes, flujo->d, p.ancho, p.alto);
     cairo_surface_t *superficie =
-        cairo_svg_surface_create_for_stream(escribe_svg, flujo, ancho, alto);
-    // Otherwise cairo gives the size in points, and a renderer scales the picture by 4/3.
-    cairo_svg_surface_set_document_unit(superficie, CAIRO_SVG_UNIT_PX);
+        cairo_svg_surface_create_for_stream(escribe_svg, flujo, p.ancho, p.alto);
+    // Otherwise cairo gives the size in points, and a renderer scales the window's picture
+    // by 4/3; a label states its size in millimetres, one user unit a millimetre.
+    cairo_svg_surface_set_document_unit(superficie,
+                                        p.etiqueta ? CAIRO_SVG_UNIT_MM : CAIRO_SVG_UNIT_PX);
     return superficie;
 }
 
-// PNG is drawn in memory and then encoded; SVG and PDF are written as they are drawn,
-// and complete only once the surface is finished.
-static int escribe_en_destino(int formato, destino *d, const int *elementos, int cuantos)
+// Pixels per inch to pixels per metre, for the PNG's pHYs; the window's picture states
+// none.
+static long pixeles_por_metro(const opciones_imagen &opciones)
 {
-    int ancho = ancho_imagen(elementos, cuantos);
-    bool png = formato == FORMATO_PNG;
-    dibujo_de_un_bit = png;
-    flujo_svg flujo = {d, 0};
-    cairo_surface_t *superficie =
-        png ? cairo_image_surface_create(CAIRO_FORMAT_A1, ancho, alto_imagen())
-            : superficie_vectorial(formato, &flujo, ancho, alto_imagen());
+    if (!opciones.etiqueta)
+        return 0;
+    return lround(opciones.ppp * 1000 / MM_POR_PULGADA);
+}
+
+// A PNG is drawn in memory, on one bit a pixel, and then encoded.
+static int escribe_png(const int *elementos, int cuantos, const opciones_imagen &opciones,
+                       escritor_bytes escribe, void *cierre)
+{
+    pagina p = mide_pagina(FORMATO_PNG, elementos, cuantos, opciones);
+    cairo_surface_t *superficie = cairo_image_surface_create(
+        CAIRO_FORMAT_A1, static_cast<int>(lround(p.ancho)), static_cast<int>(lround(p.alto)));
     cairo_t *cr = cairo_create(superficie);
-    dibuja(cr, elementos, cuantos);
+    dibuja_pagina({cr, true}, p, elementos, cuantos);
     cairo_status_t estado = cairo_status(cr);
     cairo_destroy(cr);
-    if (estado == CAIRO_STATUS_SUCCESS && png)
-        estado = cairo_surface_write_to_png_stream(superficie, escribe_bytes, d);
+    if (estado == CAIRO_STATUS_SUCCESS)
+        estado = cairo_surface_status(superficie);
+    int fallo = estado == CAIRO_STATUS_NO_MEMORY ? ENOMEM
+                : estado != CAIRO_STATUS_SUCCESS ? EIO
+                                                 : 0;
+    if (fallo == 0)
+        fallo = codifica_png(superficie, pixeles_por_metro(opciones), escribe, cierre);
+    cairo_surface_destroy(superficie);
+    return fallo;
+}
+
+static int escribe_en_destino_png(void *cierre, const unsigned char *datos, size_t largo)
+{
+    return escribe_destino(static_cast<destino *>(cierre), datos, largo);
+}
+
+static int escribe_en_memoria(void *cierre, const unsigned char *datos, size_t largo)
+{
+    auto *memoria = static_cast<std::vector<unsigned char> *>(cierre);
+    try {
+        memoria->insert(memoria->end(), datos, datos + largo);
+    } catch (const std::bad_alloc &) {
+        return ENOMEM;
+    }
+    return 0;
+}
+
+int codifica_png_en_memoria(const int *elementos, int cuantos, const opciones_imagen &opciones,
+                            std::vector<unsigned char> *datos)
+{
+    datos->clear();
+    return escribe_png(elementos, cuantos, opciones, escribe_en_memoria, datos);
+}
+
+// SVG and PDF are written as they are drawn, and complete only once the surface is
+// finished.
+static int escribe_en_destino(int formato, destino *d, const int *elementos, int cuantos,
+                              const opciones_imagen &opciones)
+{
+    if (formato == FORMATO_PNG) {
+        int fallo = escribe_png(elementos, cuantos, opciones, escribe_en_destino_png, d);
+        return d->error != 0 ? d->error : fallo;
+    }
+    pagina p = mide_pagina(formato, elementos, cuantos, opciones);
+    flujo_svg flujo = {d, 0};
+    cairo_surface_t *superficie = superficie_vectorial(formato, &flujo, p);
+    cairo_t *cr = cairo_create(superficie);
+    dibuja_pagina({cr, false}, p, elementos, cuantos);
+    cairo_status_t estado = cairo_status(cr);
+    cairo_destroy(cr);
     cairo_surface_finish(superficie);
     if (estado == CAIRO_STATUS_SUCCESS)
         estado = cairo_surface_status(superficie);
@@ -227,14 +325,20 @@ static int escribe_en_destino(int formato, destino *d, const int *elementos, int
     return error_de_cairo(estado, *d);
 }
 
+int escribe_imagen_en_destino(int formato, destino *d, const int *elementos, int cuantos,
+                              const opciones_imagen &opciones)
+{
+    return escribe_en_destino(formato, d, elementos, cuantos, opciones);
+}
+
 int escribe_imagen(int formato, const char *ruta, const int *elementos, int cuantos,
-                   const opciones_imagen &)
+                   const opciones_imagen &opciones)
 {
     destino d;
     int fallo = abre_destino(ruta, &d);
     if (fallo != 0)
         return fallo;
-    fallo = escribe_en_destino(formato, &d, elementos, cuantos);
+    fallo = escribe_en_destino(formato, &d, elementos, cuantos, opciones);
     int al_cerrar = cierra_destino(&d, fallo == 0);
     return fallo != 0 ? fallo : al_cerrar;
 }
@@ -255,10 +359,10 @@ hoja_pdf *abre_hoja_pdf(destino *d, const opciones_imagen &opciones)
 
 int anade_pagina(hoja_pdf *hoja, const int *elementos, int cuantos)
 {
-    dibujo_de_un_bit = false;
-    cairo_pdf_surface_set_size(hoja->superficie, ancho_imagen(elementos, cuantos), alto_imagen());
+    pagina p = mide_pagina(FORMATO_PDF, elementos, cuantos, hoja->opciones);
+    cairo_pdf_surface_set_size(hoja->superficie, p.ancho, p.alto);
     cairo_t *cr = cairo_create(hoja->superficie);
-    dibuja(cr, elementos, cuantos);
+    dibuja_pagina({cr, false}, p, elementos, cuantos);
     cairo_show_page(cr);
     cairo_status_t estado = cairo_status(cr);
     cairo_destroy(cr);
@@ -273,3 +377,9 @@ int cierra_hoja_pdf(hoja_pdf *hoja)
     delete hoja;
     return fallo;
 }
+
+extern "C" __attribute__((visibility("default"))) const tabla_imagen tabla_imagen_del_modulo = {
+    escribe_imagen,       escribe_imagen_en_destino, abre_hoja_pdf,
+    anade_pagina,         cierra_hoja_pdf,           tamano_etiqueta_png,
+    codifica_png_en_memoria,
+};

@@ -7,22 +7,32 @@
 constexpr const char *PREFIJO_LARGO = "--";
 constexpr size_t LARGO_PREFIJO = 2;
 
-// Each option fills one field of the peticion: a value, or a flag when it takes none.
+// Each option fills one field of the peticion: a value, a picture's name (formato) or a
+// flag when it takes no value.
+constexpr int NINGUN_FORMATO = -1;
+
 struct opcion_larga {
     const char *nombre;
     char corta; // the one-letter form after a single '-', or 0
     const char *peticion::*valor;
+    int formato;
     bool peticion::*bandera;
 };
 
 static const opcion_larga opciones_largas[] = {
-    {"cifras", 0, &peticion::cifras, nullptr},     {"barras", 0, &peticion::barras, nullptr},
-    {"leer", 0, &peticion::leer, nullptr},         {"png", 0, &peticion::png, nullptr},
-    {"svg", 0, &peticion::svg, nullptr},           {"pdf", 0, &peticion::pdf, nullptr},
-    {"etiqueta", 0, nullptr, &peticion::etiqueta}, {"modulo", 0, &peticion::modulo, nullptr},
-    {"alto", 0, &peticion::alto, nullptr},         {"ppp", 0, &peticion::ppp, nullptr},
-    {"ventana", 0, nullptr, &peticion::ventana},   {"help", 'h', nullptr, &peticion::ayuda},
-    {"version", 'V', nullptr, &peticion::version},
+    {"cifras", 0, &peticion::cifras, NINGUN_FORMATO, nullptr},
+    {"barras", 0, &peticion::barras, NINGUN_FORMATO, nullptr},
+    {"leer", 0, &peticion::leer, NINGUN_FORMATO, nullptr},
+    {"png", 0, nullptr, FORMATO_PNG, nullptr},
+    {"svg", 0, nullptr, FORMATO_SVG, nullptr},
+    {"pdf", 0, nullptr, FORMATO_PDF, nullptr},
+    {"etiqueta", 0, nullptr, NINGUN_FORMATO, &peticion::etiqueta},
+    {"modulo", 0, &peticion::modulo, NINGUN_FORMATO, nullptr},
+    {"alto", 0, &peticion::alto, NINGUN_FORMATO, nullptr},
+    {"ppp", 0, &peticion::ppp, NINGUN_FORMATO, nullptr},
+    {"ventana", 0, nullptr, NINGUN_FORMATO, &peticion::ventana},
+    {"help", 'h', nullptr, NINGUN_FORMATO, &peticion::ayuda},
+    {"version", 'V', nullptr, NINGUN_FORMATO, &peticion::version},
 };
 constexpr int NUM_OPCIONES = sizeof opciones_largas / sizeof opciones_largas[0];
 
@@ -98,7 +108,7 @@ static int lee_opcion(int argc, char **argv, int *k, peticion *pedido, bool *dad
     if (dadas[cual])
         return informa(SALIDA_USO, "la opcion '--%s' aparece mas de una vez", opcion->nombre);
     const char *valor = nullptr;
-    if (opcion->valor != nullptr) {
+    if (opcion->bandera == nullptr) {
         // An option where the value was due means the value was forgotten; "-" is a value.
         if (igual != nullptr)
             valor = igual + 1;
@@ -109,9 +119,14 @@ static int lee_opcion(int argc, char **argv, int *k, peticion *pedido, bool *dad
     } else if (igual != nullptr) {
         return informa(SALIDA_USO, "la opcion '--%s' no lleva valor", opcion->nombre);
     }
+    if (opcion->formato != NINGUN_FORMATO && valor[0] == '\0')
+        return informa(SALIDA_USO, "la opcion '--%s' necesita un nombre de fichero, no uno vacio",
+                       opcion->nombre);
     dadas[cual] = true;
     if (opcion->valor != nullptr)
         pedido->*opcion->valor = valor;
+    else if (opcion->formato != NINGUN_FORMATO)
+        pedido->imagen[opcion->formato] = valor;
     else
         pedido->*opcion->bandera = true;
     return SALIDA_BIEN;

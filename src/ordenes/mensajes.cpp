@@ -30,6 +30,8 @@ static const razon_error razones[] = {
     {EBADF, "la salida esta cerrada"},
     {EFBIG, "fichero demasiado grande"},
     {ELOOP, "demasiados enlaces simbolicos"},
+    {ENXIO, "es un socket o un dispositivo que falta"},
+    {ELIBACC, "no se puede cargar el modulo de las imagenes"},
 };
 
 int informa(int estado, const char *formato, ...)

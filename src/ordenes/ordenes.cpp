@@ -3,9 +3,11 @@
 #include "codigo_barras.h"
 #include "consola.h"
 #include "estados.h"
+#include "fichero.h"
 #include "imagen.h"
+#include "lotes.h"
 #include "mensajes.h"
-#include "pantalla.h"
+#include "modulos.h"
 
 #include <cstdio>
 #include <cstring>
@@ -31,9 +33,25 @@ static const char *const TEXTO_AYUDA =
     "  --pdf FICHERO     guarda el dibujo del codigo como PDF\n"
     "                    (con FICHERO '-' la imagen va a la salida estandar, en lugar del\n"
     "                    texto; solo una imagen puede ir alli)\n"
+    "  --etiqueta        las imagenes son una etiqueta para imprimir: el codigo solo, en\n"
+    "                    negro sobre blanco, con su margen y las cifras debajo, a tamano real\n"
+    "  --modulo MM       ancho de la barra estrecha de la etiqueta, en milimetros, de 0.05\n"
+    "                    a 10 (0.33); en PNG se redondea a pixeles enteros, al menos 1\n"
+    "  --alto MM         alto de las barras de la etiqueta, en milimetros, de 1 a 500 (15);\n"
+    "                    en PNG se redondea a pixeles enteros\n"
+    "  --ppp N           pixeles por pulgada de la etiqueta PNG, de 50 a 4800 (300); el\n"
+    "                    PNG los guarda. Una etiqueta PNG tiene como mucho 30000 pixeles\n"
+    "                    por lado y 50 millones en total\n"
+    "                    (--modulo, --alto y --ppp solo valen con --etiqueta)\n"
     "  --ventana         abre tambien la ventana con el codigo, como tras el menu\n"
     "  -h, --help        muestra esta ayuda y termina\n"
     "  -V, --version     muestra la version y termina\n"
+    "\n"
+    "Con CIFRAS o BARRAS '-', los valores llegan por la entrada estandar, uno por linea,\n"
+    "y cada linea recibe una linea de respuesta, en orden: 'CIFRAS<TAB>D<TAB>CODIGO' o\n"
+    "'BARRAS<TAB>CIFRAS'; una linea incorrecta recibe una linea vacia y un mensaje con su\n"
+    "numero. Un FICHERO con {n} (el numero de linea) o {valor} nombra un fichero por\n"
+    "linea valida; un PDF sin ellos reune una pagina por codigo.\n"
     "\n"
     "Las opciones valen como --opcion VALOR o --opcion=VALOR, en cualquier orden.\n"
     "Con --ventana, las opciones de GLUT (-display PANTALLA, -geometry GEOMETRIA,\n"
@@ -46,16 +64,16 @@ static const char *const TEXTO_AYUDA =
 static int imagenes_a_la_salida(const peticion &pedido)
 {
     int cuantas = 0;
-    for (auto imagen : imagen_de_formato)
-        if (pedido.*imagen != nullptr && strcmp(pedido.*imagen, RUTA_SALIDA_ESTANDAR) == 0)
+    for (const char *ruta : pedido.imagen)
+        if (ruta != nullptr && es_salida_estandar(ruta))
             cuantas++;
     return cuantas;
 }
 
-static bool alguna_imagen(const peticion &pedido)
+bool alguna_imagen(const peticion &pedido)
 {
-    for (auto imagen : imagen_de_formato)
-        if (pedido.*imagen != nullptr)
+    for (const char *ruta : pedido.imagen)
+        if (ruta != nullptr)
             return true;
     return false;
 }
@@ -123,13 +141,13 @@ static void escribe_cifras_en_linea(const char *barras)
 static int escribe_imagenes(const peticion &pedido, const opciones_imagen &opciones)
 {
     for (int formato = 0; formato < NUM_FORMATOS; formato++) {
-        const char *ruta = pedido.*imagen_de_formato[formato];
+        const char *ruta = pedido.imagen[formato];
         if (ruta == nullptr)
             continue;
         int fallo = escribe_imagen(formato, ruta, final, final_codigo, opciones);
         if (fallo == 0)
             continue;
-        if (strcmp(ruta, RUTA_SALIDA_ESTANDAR) == 0)
+        if (es_salida_estandar(ruta))
             return informa(SALIDA_FALLO, "no se puede escribir la imagen en la salida estandar: %s",
                            razon(fallo));
         return informa(SALIDA_FALLO, "no se puede escribir %s: %s", visible(ruta).c_str(),
@@ -169,6 +187,9 @@ static int convierte(const peticion &pedido, const opciones_imagen &opciones)
     else if (cifras != nullptr)
         guarda_codigo(cifras, numeros, &suma);
 
+    resultado = comprueba_etiqueta_png(pedido, opciones, final, final_codigo);
+    if (resultado != SALIDA_BIEN)
+        return resultado;
     resultado = escribe_imagenes(pedido, opciones);
     if (resultado != SALIDA_BIEN)
         return resultado;
@@ -203,6 +224,14 @@ int ejecuta_ordenes(int argc, char **argv)
     opciones_imagen opciones = {};
     if (resultado == SALIDA_BIEN)
         resultado = comprueba_combinacion(pedido);
+    if (resultado == SALIDA_BIEN && es_lote(pedido)) {
+        resultado = comprueba_lote(pedido);
+        if (resultado == SALIDA_BIEN)
+            resultado = ejecuta_lote(pedido, opciones);
+        return termina_salida(resultado);
+    }
+    if (resultado == SALIDA_BIEN)
+        resultado = lee_opciones_etiqueta(pedido, &opciones);
     if (resultado == SALIDA_BIEN)
         resultado = convierte(pedido, opciones);
     resultado = termina_salida(resultado);
@@ -210,6 +239,6 @@ int ejecuta_ordenes(int argc, char **argv)
         return resultado;
     termina_codigo();
     int argc_toolkit = static_cast<int>(pedido.argumentos_toolkit.size()) - 1;
-    abre_ventana(&argc_toolkit, pedido.argumentos_toolkit.data());
+    abre_ventana_del_modulo(&argc_toolkit, pedido.argumentos_toolkit.data());
     return SALIDA_BIEN;
 }

@@ -29,8 +29,10 @@ SALIDA_ESCAPE = 0
 SALIDA_SIN_PANTALLA = 1  # the toolkit cannot open the display
 SALIDA_RECHAZO = 255
 
-# What the toolkit prints on the error stream when it finds no display, and nothing else.
-SIN_PANTALLA = re.compile(rb"freeglut \([^\n]*\): failed to open display ''\n")
+# What the program prints on the error stream when it finds no display, and nothing else.
+MENSAJE_SIN_PANTALLA = (b"codigo_barras: no se puede abrir la ventana: no hay pantalla "
+                        b"(DISPLAY vacia o sin definir)\n")
+SIN_PANTALLA = re.compile(re.escape(MENSAJE_SIN_PANTALLA))
 
 # Sanitizer reports make the process end with this status instead of their default 1,
 # which the program itself uses when no display can be opened.
@@ -38,6 +40,8 @@ SALIDA_SANITIZER = 86
 ENTORNO_SANITIZERS = {
     "ASAN_OPTIONS": "exitcode=%d:abort_on_error=0" % SALIDA_SANITIZER,
     "UBSAN_OPTIONS": "exitcode=%d:print_stacktrace=1:halt_on_error=1" % SALIDA_SANITIZER,
+    "LSAN_OPTIONS": "print_suppressions=0:suppressions=" + os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "fugas_conocidas.supp"),
 }
 
 

@@ -177,8 +177,9 @@ class PruebaLectura(unittest.TestCase):
                                               modulo, "--ppp", ppp, "--" + formato, fichero)
                     self.assertEqual(estado, 0, err)
                     if formato == "svg":
-                        subprocess.run(["rsvg-convert", fichero, "-o", fichero + ".png"],
-                                       check=True)
+                        # The SVG states its size in millimetres: rendered at ppp.
+                        subprocess.run(["rsvg-convert", "-d", ppp, "-p", ppp, fichero, "-o",
+                                        fichero + ".png"], check=True)
                         fichero += ".png"
                     elif formato == "pdf":
                         subprocess.run(["pdftoppm", "-png", "-r", ppp, "-singlefile", fichero,

@@ -114,6 +114,8 @@ class PruebaOrdenes(unittest.TestCase):
             (["--cifras", "1", "-x"], b"opcion desconocida: '-x'"),
             (["--cifras"], b"'--cifras' necesita un valor"),
             (["--cifras", "1", "--png"], b"'--png' necesita un valor"),
+            # An option where a value was due: the value was forgotten.
+            (["--cifras", "--png", "x.png"], b"'--cifras' necesita un valor"),
             (["--cifras", "1", "-display"], b"'-display' necesita un valor"),
             (["--cifras", "1", "--barras", CODIGO_12345], b"no van juntas"),
             (["--cifras", "1", "--cifras", "2"], b"'--cifras' aparece mas de una vez"),
@@ -149,11 +151,12 @@ class PruebaOrdenes(unittest.TestCase):
             self.assertIn(opcion, out)
         self.assertTrue(out.endswith(b"\n"))
         # They act where they stand, whatever follows.
-        for args in (["--version"], ["--cifras", "x", "--version", "--foo"]):
+        for args in (["--version"], ["-V"], ["--cifras", "x", "--version", "--foo"]):
             with self.subTest(args=args):
                 self.assertEqual(ejecuta(*args), (0, b"codigo_barras %s\n" % VERSION.encode(),
                                                   b""))
         self.assertEqual(ejecuta("--help", "--version")[1], out)
+        self.assertEqual(ejecuta("-h"), (0, out, b""))
 
     def test_sin_opciones_largas_es_el_dialogo(self):
         """Without an argument that starts with --, the arguments are the toolkit's and

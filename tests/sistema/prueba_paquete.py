@@ -20,6 +20,10 @@ import unittest
 RAIZ = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 NOMBRE = "codigo-barras"
 BINARIO = "./usr/bin/codigo_barras"
+# The window's and the pictures' code, loaded by the program when it needs them, in its
+# private directory under the machine's multiarch directory.
+MODULOS = ["codigo_barras_ventana.so", "codigo_barras_imagen.so"]
+DIRECTORIO_MODULOS = "./usr/lib/%s/codigo-barras/"
 PAGINA = "./usr/share/man/man1/codigo_barras.1.gz"
 COPYRIGHT = "./usr/share/doc/codigo-barras/copyright"
 CHANGELOG = "./usr/share/doc/codigo-barras/changelog.gz"
@@ -114,8 +118,14 @@ class PruebaPaquete(unittest.TestCase):
             modo, _, _, _, _, ruta = linea.split(maxsplit=5)
             if not modo.startswith("d"):
                 ficheros[ruta] = modo
-        self.assertEqual(set(ficheros), {BINARIO, PAGINA, COPYRIGHT, CHANGELOG, OVERRIDES})
+        multiarch = subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], check=True,
+                                   capture_output=True, text=True).stdout.strip()
+        modulos = [DIRECTORIO_MODULOS % multiarch + modulo for modulo in MODULOS]
+        self.assertEqual(set(ficheros),
+                         {BINARIO, *modulos, PAGINA, COPYRIGHT, CHANGELOG, OVERRIDES})
         self.assertRegex(ficheros[BINARIO], r"^-..x..x..x$")
+        for modulo in modulos:
+            self.assertEqual(ficheros[modulo], "-rw-r--r--", modulo)
 
     def contenido(self, ruta):
         arbol = tarfile.open(fileobj=io.BytesIO(dpkg_deb("--fsys-tarfile", self.deb)))

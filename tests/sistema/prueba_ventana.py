@@ -430,26 +430,40 @@ class PruebaSinVentana(PruebaConPantalla):
 
 
 class PruebaSinPantalla(unittest.TestCase):
-    """With no X server to reach, the toolkit reports it in its own words after the
-    conversion, and the program ends with status 1."""
+    """With no X server to reach, the program says so in its own words after the
+    conversion, and ends with status 1."""
 
     def test_sin_pantalla(self):
         casos = [
-            ({}, b"1\n12345\n", comun.salida_codificador("12345"), "''"),
+            ({}, b"1\n12345\n", comun.salida_codificador("12345"), comun.SIN_PANTALLA.pattern),
             ({}, b"2\n%s\n" % BARRAS_12345.encode(),
-             comun.CABECERA_CIFRAS + b"1 2 3 4 5 3 ", "''"),
-            ({"DISPLAY": ":4095"}, b"1\n7\n", comun.salida_codificador("7"), "':4095'"),
+             comun.CABECERA_CIFRAS + b"1 2 3 4 5 3 ", comun.SIN_PANTALLA.pattern),
+            ({"DISPLAY": ":4095"}, b"1\n7\n", comun.salida_codificador("7"),
+             re.escape(b"codigo_barras: no se puede abrir la ventana en la pantalla ':4095'\n")),
         ]
-        for extra, entrada, final, nombre in casos:
+        for extra, entrada, final, mensaje in casos:
             with self.subTest(entrada=entrada, env=extra):
                 with Ejecucion(entrada, env=comun.entorno(**extra)) as ejecucion:
                     estado = ejecucion.espera_fin(20)
                 salida, errores = ejecucion.termina()
                 self.assertEqual(estado, comun.SALIDA_SIN_PANTALLA, errores)
                 self.assertTrue(salida.endswith(final), salida)
-                self.assertRegex(errores.decode("latin-1"),
-                                 r"\Afreeglut \(.*\): failed to open display %s\n\Z"
-                                 % re.escape(nombre))
+                self.assertRegex(errores, rb"\A%s\Z" % mensaje)
+
+    def test_sin_pantalla_en_un_terminal(self):
+        """On a terminal the message starts a line of its own after the dialogue's last
+        line, which has no line break."""
+        with terminal(comun.entorno()) as hijo:
+            hijo.expect_exact(comun.tty(comun.MENU + comun.PIDE_OPCION))
+            hijo.send(b"1\r")
+            hijo.expect_exact(b"1\r\n" + comun.tty(comun.PIDE_CIFRAS))
+            hijo.send(b"12345\r")
+            hijo.expect(pexpect.EOF)
+            resto = hijo.before
+            hijo.wait()
+        self.assertEqual(hijo.exitstatus, comun.SALIDA_SIN_PANTALLA)
+        self.assertEqual(resto, b"12345\r\n" + comun.tty(comun.salida_codificador("12345"))
+                         + b"\r\n" + comun.tty(comun.MENSAJE_SIN_PANTALLA))
 
 
 class PruebaDialogo(PruebaConPantalla):

@@ -1,0 +1,140 @@
+// The label made to be printed: the code alone on white paper, between quiet zones, with
+// the digits a person reads under the bars.
+#include "codigo_barras.h"
+#include "geometria.h"
+#include "lienzo.h"
+
+#include <cmath>
+
+// The widths in narrow widths, as the window draws them: 1, 2 and 4, and a separator of 1
+// before every group. A PNG draws each as a whole number of pixels.
+constexpr double modulos(float ancho)
+{
+    return ancho / ANCHO_CERO;
+}
+static_assert(modulos(ANCHO_UNO) == 2 && modulos(ANCHO_DOS) == 4 && modulos(ANCHO_SEPARADOR) == 1,
+              "a label's widths are whole numbers of narrow widths");
+
+// The layout in narrow widths. White before the first bar and after the last: the quiet
+// zone and a separator's width.
+constexpr double ZONA_QUIETA = 10;
+constexpr double MARGEN_ARRIBA = 4;
+constexpr double HUECO_CIFRAS = 2; // from the bars' foot to the digits' top
+constexpr double ALTO_CIFRAS = 6;
+constexpr double MARGEN_ABAJO = 4;
+constexpr double MODULOS_EN_VERTICAL = MARGEN_ARRIBA + HUECO_CIFRAS + ALTO_CIFRAS + MARGEN_ABAJO;
+
+constexpr const char *LETRA = "DejaVu Sans";
+// The height of that font's digits in its em.
+constexpr double ALTO_CIFRA_EN_EME = 0.729;
+
+static double modulos_del_codigo(const int *elementos, int cuantos)
+{
+    double total = 0;
+    for (int k = 0; k < cuantos; k++) {
+        if (k % ELEMENTOS_POR_GRUPO == 0)
+            total += modulos(ANCHO_SEPARADOR);
+        total += modulos(ancho_elemento[elementos[k]]);
+    }
+    return total;
+}
+
+medidas_etiqueta mide_etiqueta(const int *elementos, int cuantos, double modulo, double alto_barras)
+{
+    double ancho =
+        2 * ZONA_QUIETA + modulos_del_codigo(elementos, cuantos) + modulos(ANCHO_SEPARADOR);
+    return {modulo, alto_barras, ancho * modulo, alto_barras + MODULOS_EN_VERTICAL * modulo};
+}
+
+static double en_pixeles(double mm, int ppp)
+{
+    return std::fmax(1.0, std::round(mm * ppp / MM_POR_PULGADA));
+}
+
+medidas_etiqueta mide_etiqueta_png(const int *elementos, int cuantos,
+                                   const opciones_imagen &opciones)
+{
+    return mide_etiqueta(elementos, cuantos, en_pixeles(opciones.modulo_mm, opciones.ppp),
+                         en_pixeles(opciones.alto_mm, opciones.ppp));
+}
+
+bool tamano_etiqueta_png(const int *elementos, int cuantos, const opciones_imagen &opciones,
+                         long *ancho, long *alto)
+{
+    medidas_etiqueta medidas = mide_etiqueta_png(elementos, cuantos, opciones);
+    *ancho = std::lround(medidas.ancho);
+    *alto = std::lround(medidas.alto);
+    return *ancho <= MAX_LADO_PNG && *alto <= MAX_LADO_PNG &&
+           static_cast<double>(*ancho) * *alto <= MAX_PIXELES_PNG;
+}
+
+// The digit of a group, read as the decimal number its elements spell; NINGUNA_CIFRA if
+// it is no digit's pattern.
+static int cifra_del_grupo(const int *grupo)
+{
+    int valor = 0;
+    for (int k = 0; k < ELEMENTOS_POR_GRUPO; k++)
+        valor = valor * 10 + grupo[k];
+    return cifra_de_valor(valor);
+}
+
+static void escribe_cifra(const lienzo &l, int cifra, double centro, double linea_base)
+{
+    char texto[2] = {static_cast<char>('0' + cifra), '\0'};
+    cairo_text_extents_t medida;
+    cairo_text_extents(l.cr, texto, &medida);
+    cairo_move_to(l.cr, centro - medida.x_bearing - medida.width / 2, linea_base);
+    cairo_show_text(l.cr, texto);
+}
+
+static void prepara_letra(const lienzo &l, double modulo)
+{
+    cairo_select_font_face(l.cr, LETRA, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(l.cr, ALTO_CIFRAS * modulo / ALTO_CIFRA_EN_EME);
+    if (l.un_bit) {
+        cairo_font_options_t *opciones = cairo_font_options_create();
+        cairo_font_options_set_antialias(opciones, CAIRO_ANTIALIAS_NONE);
+        cairo_set_font_options(l.cr, opciones);
+        cairo_font_options_destroy(opciones);
+    }
+}
+
+// Every bar, then under each group between the delimiters its digit, centred on the
+// group's elements.
+void dibuja_etiqueta(const lienzo &l, const int *elementos, int cuantos,
+                     const medidas_etiqueta &medidas)
+{
+    cairo_t *cr = l.cr;
+    double m = medidas.modulo;
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    pon_gris(l, BLANCO);
+    cairo_paint(cr);
+
+    double arriba = MARGEN_ARRIBA * m;
+    double x = ZONA_QUIETA * m;
+    pon_gris(l, NEGRO);
+    for (int k = 0; k < cuantos; k++) {
+        int lugar = k % ELEMENTOS_POR_GRUPO;
+        if (lugar == 0)
+            x += modulos(ANCHO_SEPARADOR) * m;
+        double ancho = modulos(ancho_elemento[elementos[k]]) * m;
+        if (color_en_grupo[lugar] == NEGRO)
+            cairo_rectangle(cr, x, arriba, ancho, medidas.alto_barras);
+        x += ancho;
+    }
+    cairo_fill(cr);
+
+    prepara_letra(l, m);
+    double linea_base = arriba + medidas.alto_barras + (HUECO_CIFRAS + ALTO_CIFRAS) * m;
+    x = ZONA_QUIETA * m;
+    int grupos = cuantos / ELEMENTOS_POR_GRUPO;
+    for (int g = 0; g < grupos; g++) {
+        const int *grupo = elementos + g * ELEMENTOS_POR_GRUPO;
+        x += modulos(ANCHO_SEPARADOR) * m;
+        double ancho = modulos_del_codigo(grupo, ELEMENTOS_POR_GRUPO) - modulos(ANCHO_SEPARADOR);
+        int cifra = cifra_del_grupo(grupo);
+        if (g > 0 && g < grupos - 1 && cifra != NINGUNA_CIFRA)
+            escribe_cifra(l, cifra, x + ancho * m / 2, linea_base);
+        x += ancho * m;
+    }
+}

@@ -1,0 +1,110 @@
+#include "temporales.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+enum estado_ranura : int { RANURA_LIBRE, RANURA_LLENANDOSE, RANURA_LISTA };
+
+struct ranura_temporal {
+    std::atomic<int> estado;
+    char nombre[PATH_MAX];
+};
+
+struct registro_temporales {
+    ranura_temporal ranuras[RANURAS_TEMPORALES];
+    std::atomic<bool> manejadores_puestos;
+};
+
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots");
+
+// A signal handler reaches no state but what is static: this table is the one there is.
+static registro_temporales registro;
+
+static constexpr int SENALES_QUE_TERMINAN[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
+                                               SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2};
+
+static sigset_t conjunto_de_senales()
+{
+    sigset_t conjunto;
+    sigemptyset(&conjunto);
+    for (int senal : SENALES_QUE_TERMINAN)
+        sigaddset(&conjunto, senal);
+    return conjunto;
+}
+
+// Only async-signal-safe calls: unlink, sigaction, raise.
+static void al_recibir_senal(int senal)
+{
+    for (ranura_temporal &ranura : registro.ranuras) {
+        while (ranura.estado.load() == RANURA_LLENANDOSE) {
+        }
+        if (ranura.estado.load() == RANURA_LISTA)
+            unlink(ranura.nombre);
+    }
+    struct sigaction por_defecto = {};
+    por_defecto.sa_handler = SIG_DFL;
+    sigaction(senal, &por_defecto, nullptr);
+    // Blocked while the handler runs, the signal ends the process as it returns.
+    raise(senal);
+}
+
+static void pon_manejadores()
+{
+    bool puestos = false;
+    if (!registro.manejadores_puestos.compare_exchange_strong(puestos, true))
+        return;
+    struct sigaction accion = {};
+    accion.sa_handler = al_recibir_senal;
+    accion.sa_mask = conjunto_de_senales();
+    accion.sa_flags = SA_RESTART;
+    for (int senal : SENALES_QUE_TERMINAN) {
+        struct sigaction anterior;
+        if (sigaction(senal, nullptr, &anterior) == 0 && !(anterior.sa_flags & SA_SIGINFO) &&
+            anterior.sa_handler == SIG_DFL)
+            sigaction(senal, &accion, nullptr);
+    }
+}
+
+static int toma_ranura()
+{
+    for (int k = 0; k < RANURAS_TEMPORALES; k++) {
+        int libre = RANURA_LIBRE;
+        if (registro.ranuras[k].estado.compare_exchange_strong(libre, RANURA_LLENANDOSE))
+            return k;
+    }
+    return -1;
+}
+
+int crea_temporal(std::string *nombre, int *ranura)
+{
+    pon_manejadores();
+    sigset_t senales = conjunto_de_senales(), antes;
+    pthread_sigmask(SIG_BLOCK, &senales, &antes);
+    *ranura = toma_ranura();
+    int descriptor = mkstemp(&(*nombre)[0]);
+    int error = errno;
+    if (*ranura >= 0) {
+        ranura_temporal &r = registro.ranuras[*ranura];
+        if (descriptor >= 0 && nombre->size() < sizeof r.nombre) {
+            memcpy(r.nombre, nombre->c_str(), nombre->size() + 1);
+            r.estado.store(RANURA_LISTA);
+        } else {
+            r.estado.store(RANURA_LIBRE);
+            *ranura = -1;
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &antes, nullptr);
+    errno = error;
+    return descriptor;
+}
+
+void olvida_temporal(int ranura)
+{
+    if (ranura >= 0)
+        registro.ranuras[ranura].estado.store(RANURA_LIBRE);
+}

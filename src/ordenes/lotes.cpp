@@ -1,0 +1,537 @@
+#include "lotes.h"
+
+#include "codigo_barras.h"
+#include "consola.h"
+#include "estados.h"
+#include "fichero.h"
+#include "imagen.h"
+#include "mensajes.h"
+#include "temporales.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+constexpr size_t TAM_BLOQUE_ENTRADA = 1 << 16;
+constexpr const char MARCA_DE_ORDEN[] = "\xEF\xBB\xBF";
+constexpr size_t LARGO_MARCA_DE_ORDEN = sizeof MARCA_DE_ORDEN - 1;
+
+// Standard input, read in blocks through this buffer.
+struct entrada_lote {
+    char bloque[TAM_BLOQUE_ENTRADA];
+    size_t tomados;
+    size_t recibidos;
+    bool agotada;
+    int error;
+};
+
+// A line as read: at most LARGO_MAXIMO_LINEA bytes of it kept, its whole length counted.
+struct linea_leida {
+    char valor[LARGO_MAXIMO_LINEA + 1];
+    size_t guardados;
+    size_t largo;
+    bool con_nulo;
+    char ultimo;
+};
+
+// One line's work: its answer and, once drawn, its files, open under their temporary
+// names until they are put in place in the order of the lines.
+struct trabajo {
+    long numero;
+    bool valido;
+    char valor[LARGO_MAXIMO_LINEA + 1];
+    int elementos[MAX_ELEMENTOS];
+    int cuantos;
+    std::string respuesta;
+    destino destinos[NUM_FORMATOS];
+    bool abierto[NUM_FORMATOS];
+    int fallo[NUM_FORMATOS];
+    bool hecho;
+};
+
+// The drawing threads and the ring of lines in flight: lines are published in order, drawn
+// by whichever thread is free, and handed out again in order.
+struct taller {
+    std::vector<trabajo> anillo;
+    long publicados;
+    long siguiente;
+    long entregados;
+    bool cierre;
+    std::mutex cerrojo;
+    std::condition_variable hay_trabajo;
+    std::condition_variable hay_hecho;
+    std::vector<std::thread> hilos;
+};
+
+struct lote {
+    bool cifras;
+    opciones_imagen opciones;
+    // Per-line picture names, by format; nullptr where the format makes no file a line.
+    const char *plantilla[NUM_FORMATOS];
+    // The sheet: one PDF, one page a valid line.
+    destino destino_hoja;
+    hoja_pdf *hoja;
+    int fallo_hoja;
+    long paginas;
+    entrada_lote entrada;
+    long lineas;
+    taller *dibujo;
+    trabajo unico;
+    int estado;
+    bool salida_perdida;
+};
+
+bool es_lote(const peticion &pedido)
+{
+    const char *valor = pedido.cifras != nullptr ? pedido.cifras : pedido.barras;
+    return valor != nullptr && strcmp(valor, VALOR_ENTRADA_ESTANDAR) == 0;
+}
+
+static bool con_marcas(const char *ruta)
+{
+    return strstr(ruta, MARCA_NUMERO) != nullptr || strstr(ruta, MARCA_VALOR) != nullptr;
+}
+
+static const char *const nombre_formato[NUM_FORMATOS] = {"--png", "--svg", "--pdf"};
+
+int comprueba_lote(const peticion &pedido)
+{
+    if (pedido.ventana)
+        return informa(SALIDA_USO, "'--ventana' no va con valores de la entrada estandar ('-')");
+    for (int formato = 0; formato < NUM_FORMATOS; formato++) {
+        const char *ruta = pedido.imagen[formato];
+        if (ruta == nullptr)
+            continue;
+        if (es_salida_estandar(ruta))
+            return informa(SALIDA_USO,
+                           "con valores de la entrada estandar, '%s' no puede ir a la salida "
+                           "estandar ('-')",
+                           nombre_formato[formato]);
+        if (formato != FORMATO_PDF && !con_marcas(ruta))
+            return informa(SALIDA_USO,
+                           "con valores de la entrada estandar, el nombre de '%s' necesita "
+                           "%s o %s: %s",
+                           nombre_formato[formato], MARCA_NUMERO, MARCA_VALOR,
+                           visible(ruta).c_str());
+    }
+    return SALIDA_BIEN;
+}
+
+static void sustituye(std::string *nombre, const char *marca, const std::string &sustituto)
+{
+    size_t largo = strlen(marca);
+    for (size_t k = nombre->find(marca); k != std::string::npos;
+         k = nombre->find(marca, k + sustituto.size()))
+        nombre->replace(k, largo, sustituto);
+}
+
+// The name of a line's file: every placeholder replaced.
+static std::string nombre_de_fichero(const char *plantilla, const trabajo &t)
+{
+    std::string nombre = plantilla;
+    sustituye(&nombre, MARCA_NUMERO, std::to_string(t.numero));
+    sustituye(&nombre, MARCA_VALOR, t.valor);
+    return nombre;
+}
+
+// Draws and writes a line's files under their temporary names.
+static void dibuja(const lote &l, trabajo *t)
+{
+    for (int formato = 0; formato < NUM_FORMATOS; formato++) {
+        t->abierto[formato] = false;
+        t->fallo[formato] = 0;
+        if (l.plantilla[formato] == nullptr || !t->valido)
+            continue;
+        std::string ruta = nombre_de_fichero(l.plantilla[formato], *t);
+        destino *d = &t->destinos[formato];
+        t->fallo[formato] = abre_destino(ruta.c_str(), d);
+        if (t->fallo[formato] != 0)
+            continue;
+        t->abierto[formato] = true;
+        t->fallo[formato] =
+            escribe_imagen_en_destino(formato, d, t->elementos, t->cuantos, l.opciones);
+    }
+}
+
+static void trabaja(lote *l)
+{
+    taller *dibujo = l->dibujo;
+    std::unique_lock<std::mutex> cerrojo(dibujo->cerrojo);
+    for (;;) {
+        dibujo->hay_trabajo.wait(
+            cerrojo, [dibujo] { return dibujo->cierre || dibujo->siguiente < dibujo->publicados; });
+        if (dibujo->siguiente >= dibujo->publicados)
+            return;
+        long k = dibujo->siguiente++;
+        trabajo &t = dibujo->anillo[k % dibujo->anillo.size()];
+        cerrojo.unlock();
+        dibuja(*l, &t);
+        cerrojo.lock();
+        t.hecho = true;
+        dibujo->hay_hecho.notify_one();
+    }
+}
+
+static int falla(lote *l, int estado)
+{
+    if (estado != SALIDA_BIEN)
+        l->estado = SALIDA_FALLO;
+    return estado;
+}
+
+// Puts a line's files in place, adds its page to the sheet and writes its answer.
+static void entrega(lote *l, trabajo *t)
+{
+    for (int formato = 0; formato < NUM_FORMATOS; formato++) {
+        if (l->plantilla[formato] == nullptr || !t->valido)
+            continue;
+        destino *d = &t->destinos[formato];
+        int fallo = t->fallo[formato];
+        if (t->abierto[formato]) {
+            int al_cerrar = cierra_destino(d, fallo == 0);
+            if (fallo == 0)
+                fallo = al_cerrar;
+        }
+        if (fallo != 0)
+            falla(l, informa(SALIDA_FALLO, "linea %ld: no se puede escribir %s: %s", t->numero,
+                             visible(d->ruta.c_str()).c_str(), razon(fallo)));
+    }
+    if (t->valido && l->hoja != nullptr && l->fallo_hoja == 0) {
+        l->fallo_hoja = anade_pagina(l->hoja, t->elementos, t->cuantos);
+        l->paginas++;
+    }
+    fwrite(t->respuesta.data(), 1, t->respuesta.size(), stdout);
+    if (ferror(stdout))
+        l->salida_perdida = true;
+}
+
+// Hands out, in order, every line already drawn at the head of the ring; with todas,
+// waits for every line in flight.
+static void entrega_hechos(lote *l, bool todas)
+{
+    taller *dibujo = l->dibujo;
+    if (dibujo == nullptr)
+        return;
+    std::unique_lock<std::mutex> cerrojo(dibujo->cerrojo);
+    while (dibujo->entregados < dibujo->publicados) {
+        trabajo &t = dibujo->anillo[dibujo->entregados % dibujo->anillo.size()];
+        if (!t.hecho) {
+            if (!todas)
+                return;
+            dibujo->hay_hecho.wait(cerrojo, [&t] { return t.hecho; });
+        }
+        cerrojo.unlock();
+        entrega(l, &t);
+        cerrojo.lock();
+        dibujo->entregados++;
+    }
+}
+
+// Before a read that could wait, everything answered so far goes out.
+static void entrega_todo(lote *l)
+{
+    entrega_hechos(l, true);
+    if (fflush(stdout) != 0 || ferror(stdout))
+        l->salida_perdida = true;
+}
+
+static bool hay_entrada_esperando()
+{
+    pollfd vigilado = {STDIN_FILENO, POLLIN, 0};
+    int n;
+    do
+        n = poll(&vigilado, 1, 0);
+    while (n < 0 && errno == EINTR);
+    return n != 0;
+}
+
+// A non-blocking standard input is waited for, as the dialogue waits for it.
+static void recibe(lote *l)
+{
+    entrada_lote *e = &l->entrada;
+    if (!hay_entrada_esperando())
+        entrega_todo(l);
+    ssize_t n;
+    while ((n = read(STDIN_FILENO, e->bloque, sizeof e->bloque)) < 0) {
+        if (errno == EINTR)
+            continue;
+        if (!aun_no_esta_listo(errno) || !espera_descriptor(STDIN_FILENO, POLLIN))
+            break;
+    }
+    e->tomados = 0;
+    e->recibidos = n > 0 ? static_cast<size_t>(n) : 0;
+    e->agotada = n <= 0;
+    if (n < 0)
+        e->error = errno;
+}
+
+static void guarda_trozo(linea_leida *linea, const char *trozo, size_t largo)
+{
+    if (largo == 0)
+        return;
+    size_t caben =
+        std::min(largo, LARGO_MAXIMO_LINEA - std::min(linea->guardados, LARGO_MAXIMO_LINEA));
+    memcpy(linea->valor + linea->guardados, trozo, caben);
+    linea->guardados += caben;
+    linea->largo += largo;
+    linea->con_nulo = linea->con_nulo || memchr(trozo, '\0', largo) != nullptr;
+    linea->ultimo = trozo[largo - 1];
+}
+
+// The next line, without its line end (LF or CR LF); false at the end of input.
+static bool lee_linea(lote *l, linea_leida *linea)
+{
+    entrada_lote *e = &l->entrada;
+    linea->guardados = linea->largo = 0;
+    linea->con_nulo = false;
+    linea->ultimo = '\0';
+    bool algo = false;
+    for (;;) {
+        if (e->tomados == e->recibidos) {
+            if (e->agotada || l->salida_perdida)
+                break;
+            recibe(l);
+            continue;
+        }
+        algo = true;
+        const char *inicio = e->bloque + e->tomados;
+        size_t quedan = e->recibidos - e->tomados;
+        const char *salto = static_cast<const char *>(memchr(inicio, '\n', quedan));
+        size_t largo = salto != nullptr ? static_cast<size_t>(salto - inicio) : quedan;
+        guarda_trozo(linea, inicio, largo);
+        e->tomados += largo + (salto != nullptr);
+        if (salto != nullptr)
+            break;
+    }
+    if (!algo)
+        return false;
+    if (linea->largo > 0 && linea->ultimo == '\r') {
+        if (linea->guardados == linea->largo)
+            linea->guardados--;
+        linea->largo--;
+    }
+    if (l->lineas == 0 && linea->guardados >= LARGO_MARCA_DE_ORDEN &&
+        memcmp(linea->valor, MARCA_DE_ORDEN, LARGO_MARCA_DE_ORDEN) == 0) {
+        memmove(linea->valor, linea->valor + LARGO_MARCA_DE_ORDEN,
+                linea->guardados - LARGO_MARCA_DE_ORDEN);
+        linea->guardados -= LARGO_MARCA_DE_ORDEN;
+        linea->largo -= LARGO_MARCA_DE_ORDEN;
+    }
+    linea->valor[linea->guardados] = '\0';
+    return true;
+}
+
+// What is wrong with a line, reported with its number; SALIDA_BIEN for a good one.
+static int comprueba_linea(const lote &l, long numero, const linea_leida &linea)
+{
+    const char *valor = linea.valor;
+    if (linea.largo == 0)
+        return informa(SALIDA_FALLO, "linea %ld: vacia", numero);
+    if (linea.largo > LARGO_MAXIMO_LINEA)
+        return informa(SALIDA_FALLO, "linea %ld: %zu caracteres, demasiados para un valor", numero,
+                       linea.largo);
+    if (linea.con_nulo)
+        return informa(SALIDA_FALLO, "linea %ld: contiene un caracter nulo", numero);
+    if (l.cifras) {
+        if (!solo_cifras(valor))
+            return informa(SALIDA_FALLO, "linea %ld: %s no son cifras decimales: solo valen 0 a 9",
+                           numero, visible(valor).c_str());
+        if (!cifras_aceptables(valor))
+            return informa(SALIDA_FALLO, "linea %ld: %s tiene mas de %d cifras", numero,
+                           visible(valor).c_str(), MAX_CIFRAS);
+        return SALIDA_BIEN;
+    }
+    // The decoder counts as it goes; each line starts afresh.
+    error = 0;
+    contador_de_doses = 0;
+    if (barras_bien_formadas(valor))
+        return SALIDA_BIEN;
+    return informa(SALIDA_FALLO,
+                   "linea %ld: el codigo de barras %s no esta bien formado: solo 0, 1 y 2, en "
+                   "grupos de 5, de 2 a %d grupos, con 20000 al principio y al final y ningun "
+                   "otro 2",
+                   numero, visible(valor).c_str(), MAX_GRUPOS);
+}
+
+// The answer of a good line, and its code for the pictures; the code is built in final,
+// as the one-value run builds it.
+static void responde(const lote &l, trabajo *t)
+{
+    std::string &r = t->respuesta;
+    r.assign(t->valor);
+    r += '\t';
+    if (l.cifras) {
+        int suma = 0;
+        int numeros[TAM_CIFRAS];
+        guarda_codigo(t->valor, numeros, &suma);
+        r += static_cast<char>('0' + digito_de_control(suma));
+        r += '\t';
+        for (int k = 0; k < final_codigo; k++) {
+            if (k > 0 && k % ELEMENTOS_POR_GRUPO == 0)
+                r += ' ';
+            r += caracter_de_elemento(final[k]);
+        }
+    } else {
+        int cifras[MAX_GRUPOS];
+        int cuantas = cifras_de_barras(t->valor, cifras);
+        for (int k = 0; k < cuantas; k++) {
+            if (k > 0)
+                r += ' ';
+            r += static_cast<char>('0' + cifras[k]);
+        }
+    }
+    r += '\n';
+    t->cuantos = final_codigo;
+    memcpy(t->elementos, final, sizeof(int) * final_codigo);
+}
+
+static void prepara(lote *l, const linea_leida &linea, trabajo *t)
+{
+    t->numero = l->lineas;
+    t->hecho = false;
+    memcpy(t->valor, linea.valor, linea.guardados + 1);
+    t->valido = falla(l, comprueba_linea(*l, t->numero, linea)) == SALIDA_BIEN;
+    if (t->valido)
+        responde(*l, t);
+    else
+        t->respuesta.assign("\n");
+}
+
+// A free place in the ring, once the oldest line there has been handed out.
+static trabajo *hueco(lote *l)
+{
+    taller *dibujo = l->dibujo;
+    long capacidad = static_cast<long>(dibujo->anillo.size());
+    entrega_hechos(l, false);
+    while (dibujo->publicados - dibujo->entregados >= capacidad) {
+        {
+            std::unique_lock<std::mutex> cerrojo(dibujo->cerrojo);
+            trabajo &t = dibujo->anillo[dibujo->entregados % capacidad];
+            dibujo->hay_hecho.wait(cerrojo, [&t] { return t.hecho; });
+        }
+        entrega_hechos(l, false);
+    }
+    return &dibujo->anillo[dibujo->publicados % capacidad];
+}
+
+static void publica(lote *l)
+{
+    taller *dibujo = l->dibujo;
+    std::lock_guard<std::mutex> cerrojo(dibujo->cerrojo);
+    dibujo->publicados++;
+    dibujo->hay_trabajo.notify_one();
+}
+
+// Every file of a line in flight is a temporary until it is put in place: no more lines
+// are in flight than the file layer can keep names for, so that a signal leaves none.
+static void abre_taller(lote *l, taller *dibujo, int ficheros_por_linea)
+{
+    int ranuras = RANURAS_TEMPORALES - (l->hoja != nullptr ? 1 : 0);
+    int caben = std::max(1, ranuras / ficheros_por_linea);
+    unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
+    unsigned hilos = std::min(nucleos, static_cast<unsigned>(caben));
+    dibujo->anillo.resize(std::min(static_cast<int>(nucleos) * TRABAJOS_POR_HILO, caben));
+    dibujo->publicados = dibujo->siguiente = dibujo->entregados = 0;
+    dibujo->cierre = false;
+    l->dibujo = dibujo;
+    for (unsigned k = 0; k < hilos; k++)
+        dibujo->hilos.emplace_back(trabaja, l);
+}
+
+static void cierra_taller(lote *l)
+{
+    taller *dibujo = l->dibujo;
+    entrega_hechos(l, true);
+    {
+        std::lock_guard<std::mutex> cerrojo(dibujo->cerrojo);
+        dibujo->cierre = true;
+        dibujo->hay_trabajo.notify_all();
+    }
+    for (std::thread &hilo : dibujo->hilos)
+        hilo.join();
+    l->dibujo = nullptr;
+}
+
+static int abre_hoja(lote *l, const char *ruta)
+{
+    int fallo = abre_destino(ruta, &l->destino_hoja);
+    if (fallo != 0)
+        return informa(SALIDA_FALLO, "no se puede escribir %s: %s", visible(ruta).c_str(),
+                       razon(fallo));
+    l->hoja = abre_hoja_pdf(&l->destino_hoja, l->opciones);
+    if (l->hoja != nullptr)
+        return SALIDA_BIEN;
+    cierra_destino(&l->destino_hoja, false);
+    return informa(SALIDA_FALLO, "no se puede escribir %s: %s", visible(ruta).c_str(),
+                   razon(ELIBACC));
+}
+
+// A sheet with no page is not written.
+static void cierra_hoja(lote *l)
+{
+    int fallo = cierra_hoja_pdf(l->hoja);
+    if (l->fallo_hoja != 0)
+        fallo = l->fallo_hoja;
+    bool completo = fallo == 0 && l->paginas > 0;
+    int al_cerrar = cierra_destino(&l->destino_hoja, completo);
+    if (fallo == 0)
+        fallo = al_cerrar;
+    if (fallo != 0)
+        falla(l, informa(SALIDA_FALLO, "no se puede escribir %s: %s",
+                         visible(l->destino_hoja.ruta.c_str()).c_str(), razon(fallo)));
+}
+
+int ejecuta_lote(const peticion &pedido, const opciones_imagen &opciones)
+{
+    lote *l = new lote();
+    l->cifras = pedido.cifras != nullptr;
+    l->opciones = opciones;
+    int por_linea = 0;
+    for (int formato = 0; formato < NUM_FORMATOS; formato++) {
+        const char *ruta = pedido.imagen[formato];
+        if (ruta != nullptr && con_marcas(ruta)) {
+            l->plantilla[formato] = ruta;
+            por_linea++;
+        }
+    }
+    const char *hoja = pedido.imagen[FORMATO_PDF];
+    if (hoja != nullptr && !con_marcas(hoja) && abre_hoja(l, hoja) != SALIDA_BIEN) {
+        delete l;
+        return SALIDA_FALLO;
+    }
+    final = static_cast<int *>(reserva(sizeof(int) * MAX_ELEMENTOS));
+    taller dibujo;
+    if (por_linea > 0)
+        abre_taller(l, &dibujo, por_linea);
+
+    linea_leida linea;
+    while (!l->salida_perdida && lee_linea(l, &linea)) {
+        l->lineas++;
+        trabajo *t = l->dibujo != nullptr ? hueco(l) : &l->unico;
+        prepara(l, linea, t);
+        if (l->dibujo != nullptr)
+            publica(l);
+        else
+            entrega(l, t);
+    }
+    if (l->dibujo != nullptr)
+        cierra_taller(l);
+    if (l->hoja != nullptr)
+        cierra_hoja(l);
+    if (l->entrada.error != 0)
+        falla(l, informa(SALIDA_FALLO, "no se puede leer la entrada estandar: %s",
+                         razon(l->entrada.error)));
+    int estado = l->salida_perdida ? SALIDA_FALLO : l->estado;
+    free(final);
+    final = nullptr;
+    delete l;
+    return estado;
+}

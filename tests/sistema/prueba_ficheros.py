@@ -1,0 +1,452 @@
+"""Pictures written to every kind of name, as root and as another user: devices and FIFOs
+made with mknod and mkfifo in a temporary directory, written through; the program's own
+standard output by other names; symbolic links followed; the old file's owner and mode
+kept without setuid or setgid; hard links, a read-only directory, a sticky directory and a
+file mounted on, written in place; signals in the middle of a write; and the messages.
+
+Usage: prueba_ficheros.py FSYNC_EN_ESPERA.so"""
+
+import os
+import resource
+import select
+import signal
+import socket
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from apoyo import comun
+
+ESPERA_FSYNC = None  # from the command line
+
+SALIDA_FALLO = 1
+SALIDA_USO = 2
+PREFIJO = b"codigo_barras: "
+CIFRAS = "12345"
+TEXTO = b"20000 11000 10100 01100 10010 01010 01100 20000\n12345 - 3\n"
+FORMATOS = ("png", "svg", "pdf")
+FIRMAS = {"png": b"\x89PNG\r\n\x1a\n", "svg": b"<?xml", "pdf": b"%PDF-"}
+VIEJO = b"an old picture, which only a whole new one may replace\n" * 20
+
+OTRO_USUARIO = 1234
+OTRO_GRUPO = 1234
+TERCER_USUARIO = 1235
+GRUPO_EXTRA = 4321
+GRUPO_AJENO = 9999
+
+
+def ejecuta(*args, usuario=None, grupos=(), env=None, **popen):
+    """Runs the program with the arguments and no display, as root or as usuario (whose
+    group is OTRO_GRUPO, with the supplementary grupos); returns (status, stdout, stderr)."""
+    def como_usuario():
+        os.setgroups(list(grupos))
+        os.setgid(OTRO_GRUPO)
+        os.setuid(usuario)
+    popen.setdefault("stdout", subprocess.PIPE)
+    proceso = subprocess.run([comun.BINARIO, *args], stdin=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, env=env or comun.entorno(), timeout=20,
+                             preexec_fn=como_usuario if usuario is not None else None, **popen)
+    return proceso.returncode, proceso.stdout, proceso.stderr
+
+
+def lee(ruta):
+    with open(ruta, "rb") as f:
+        return f.read()
+
+
+def escribe(ruta, datos=VIEJO, modo=0o644, dueno=(0, 0)):
+    with open(ruta, "wb") as f:
+        f.write(datos)
+    os.chown(ruta, *dueno)
+    os.chmod(ruta, modo)
+
+
+_IMAGENES = {}
+
+
+def imagen(formato):
+    """The picture of CIFRAS as the program sends it to '-'."""
+    if formato not in _IMAGENES:
+        estado, out, err = ejecuta("--cifras", CIFRAS, "--" + formato, "-")
+        assert estado == 0, err
+        _IMAGENES[formato] = out
+    return _IMAGENES[formato]
+
+
+def misma_imagen(formato, datos):
+    """Whether datos is CIFRAS's picture; a PDF differs from run to run in its date only."""
+    if formato != "pdf":
+        return datos == imagen(formato)
+    quita = lambda b: b"\n".join(l for l in b.split(b"\n") if b"/CreationDate" not in l)
+    return quita(datos) == quita(imagen(formato))
+
+
+def mayor_libre_de_bloque():
+    """A block device number that no driver has, for a node that opens to nothing."""
+    usados = set()
+    with open("/proc/devices") as f:
+        bloques = f.read().split("Block devices:")[1]
+    for linea in bloques.splitlines():
+        if linea.strip():
+            usados.add(int(linea.split()[0]))
+    return next(m for m in range(240, 255) if m not in usados)
+
+
+@unittest.skipUnless(os.geteuid() == 0, "device nodes, owners and other users need root")
+class PruebaFicheros(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="ficheros-")
+        # Other users must reach what is inside.
+        os.chmod(self.dir, 0o755)
+        self.addCleanup(subprocess.run, ["rm", "-rf", self.dir])
+
+    def ruta(self, *partes):
+        return os.path.join(self.dir, *partes)
+
+    def assertFallo(self, resultado, motivo, estado=SALIDA_FALLO):
+        self.assertEqual((resultado[0], resultado[1]), (estado, b""), resultado[2])
+        self.assertTrue(resultado[2].startswith(PREFIJO), resultado[2])
+        self.assertIn(motivo, resultado[2])
+
+    def assertSinTemporales(self, directorio=None):
+        nombres = os.listdir(directorio or self.dir)
+        self.assertEqual([n for n in nombres if n.startswith(".codigo_barras")], [])
+
+    def test_escritos_a_traves(self):
+        """A device or a socket is no file to replace: a null device takes the picture, a
+        full one gives its error, nothing opens behind a socket or a device without a
+        driver; every node stays what it was, and nothing is made beside it."""
+        mayor = mayor_libre_de_bloque()
+        casos = [
+            # name, how it is made, status, message, what it must still be
+            ("nulo", lambda r: os.mknod(r, 0o666 | stat.S_IFCHR, os.makedev(1, 3)), 0, None,
+             stat.S_ISCHR),
+            ("lleno", lambda r: os.mknod(r, 0o666 | stat.S_IFCHR, os.makedev(1, 7)), 1,
+             b"no queda espacio en el dispositivo", stat.S_ISCHR),
+            ("sin_controlador", lambda r: os.mknod(r, 0o666 | stat.S_IFBLK,
+                                                   os.makedev(mayor, 0)), 1, b"dispositivo",
+             stat.S_ISBLK),
+            ("socket", lambda r: socket.socket(socket.AF_UNIX).bind(r), 1, b"es un socket",
+             stat.S_ISSOCK),
+        ]
+        for nombre, crea, esperado, motivo, tipo in casos:
+            ruta = self.ruta(nombre)
+            crea(ruta)
+            for formato in FORMATOS:
+                with self.subTest(destino=nombre, formato=formato):
+                    resultado = ejecuta("--cifras", CIFRAS, "--" + formato, ruta)
+                    if motivo is None:
+                        self.assertEqual(resultado, (0, TEXTO, b""))
+                    else:
+                        self.assertFallo(resultado, motivo)
+                        self.assertIn(b"'%s'" % ruta.encode(), resultado[2])
+                    self.assertTrue(tipo(os.lstat(ruta).st_mode))
+                    self.assertSinTemporales()
+
+    def test_fifo_con_lector(self):
+        """A reader waiting on a FIFO gets the whole picture, and the FIFO stays."""
+        fifo = self.ruta("fifo")
+        os.mkfifo(fifo)
+        for formato in FORMATOS:
+            with self.subTest(formato=formato):
+                # Opened first without waiting, so that the program's open finds a reader.
+                lector = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+                try:
+                    proceso = subprocess.Popen(
+                        [comun.BINARIO, "--cifras", CIFRAS, "--" + formato, fifo],
+                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                        stderr=subprocess.PIPE, env=comun.entorno())
+                    leido = bytearray()
+                    while True:
+                        select.select([lector], [], [], 0.1)
+                        try:
+                            trozo = os.read(lector, 65536)
+                        except BlockingIOError:
+                            trozo = None
+                        if trozo:
+                            leido += trozo
+                        elif proceso.poll() is not None:
+                            break
+                    out, err = proceso.communicate(timeout=20)
+                finally:
+                    os.close(lector)
+                self.assertEqual((proceso.returncode, out, err), (0, TEXTO, b""))
+                self.assertTrue(misma_imagen(formato, bytes(leido)), bytes(leido[:40]))
+                self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+                self.assertSinTemporales()
+
+    def test_salida_estandar_por_otro_nombre(self):
+        """A name of the program's own standard output is '-': the picture goes there,
+        without the text, and it counts as the one picture there."""
+        enlace = self.ruta("salida")
+        os.symlink("/proc/self/fd/1", enlace)
+        for nombre in ("/proc/self/fd/1", enlace):
+            for formato in FORMATOS:
+                with self.subTest(nombre=nombre, formato=formato, salida="tuberia"):
+                    estado, out, err = ejecuta("--cifras", CIFRAS, "--" + formato, nombre)
+                    self.assertEqual((estado, err), (0, b""))
+                    self.assertTrue(misma_imagen(formato, out), out[:40])
+            with self.subTest(nombre=nombre, salida="fichero"):
+                fichero = self.ruta("salida.svg")
+                with open(fichero, "wb") as f:
+                    inodo = os.fstat(f.fileno()).st_ino
+                    estado, _, err = ejecuta("--cifras", CIFRAS, "--svg", nombre, stdout=f)
+                self.assertEqual((estado, err), (0, b""))
+                self.assertEqual(os.stat(fichero).st_ino, inodo)
+                self.assertTrue(misma_imagen("svg", lee(fichero)))
+            with self.subTest(nombre=nombre, salida="dos imagenes"):
+                for otra in (["--svg", "-"], ["--pdf", nombre]):
+                    self.assertFallo(ejecuta("--cifras", CIFRAS, "--png", nombre, *otra),
+                                     b"solo una imagen", SALIDA_USO)
+        self.assertSinTemporales()
+
+    def test_enlaces(self):
+        """A link's final target gets the picture, or is made for a dangling link, and
+        the links stay as they were; a link to a directory or a loop is an error."""
+        os.mkdir(self.ruta("otro"))
+        escribe(self.ruta("otro", "final.png"), modo=0o640)
+        casos = [
+            # links to make (name, target), the name given, the file written
+            ([("a", "otro/final.png")], "a", "otro/final.png"),
+            ([("a", "b"), ("b", "otro/c"), ("otro/c", "final.png")], "a", "otro/final.png"),
+            ([("a", self.ruta("otro", "final.png"))], "a", "otro/final.png"),
+            ([("otro/a", "../nuevo.png")], "otro/a", "nuevo.png"),
+        ]
+        for enlaces, nombre, final in casos:
+            with self.subTest(enlaces=enlaces):
+                escribe(self.ruta("otro", "final.png"), modo=0o640)
+                for enlace, objetivo in enlaces:
+                    os.symlink(objetivo, self.ruta(enlace))
+                try:
+                    estado, out, err = ejecuta("--cifras", CIFRAS, "--png", self.ruta(nombre))
+                    self.assertEqual((estado, out, err), (0, TEXTO, b""))
+                    self.assertTrue(misma_imagen("png", lee(self.ruta(final))))
+                    if final == "otro/final.png":
+                        self.assertEqual(os.stat(self.ruta(final)).st_mode & 0o7777, 0o640)
+                    for enlace, objetivo in enlaces:
+                        self.assertEqual(os.readlink(self.ruta(enlace)), objetivo)
+                    self.assertSinTemporales()
+                    self.assertSinTemporales(self.ruta("otro"))
+                finally:
+                    for enlace, _ in enlaces:
+                        os.unlink(self.ruta(enlace))
+        errores = [
+            ("directorio", "otro", b"es un directorio"),
+            ("bucle", "bucle", b"demasiados enlaces simbolicos"),
+            ("sin_directorio", "no/hay/nada.png", b"no existe el directorio"),
+        ]
+        for enlace, objetivo, motivo in errores:
+            with self.subTest(enlace=enlace):
+                os.symlink(objetivo, self.ruta(enlace))
+                self.assertFallo(ejecuta("--cifras", CIFRAS, "--svg", self.ruta(enlace)),
+                                 motivo)
+                self.assertEqual(os.readlink(self.ruta(enlace)), objetivo)
+                self.assertEqual(sorted(os.listdir(self.ruta("otro"))), ["final.png"])
+
+    def test_dueno_y_permisos(self):
+        """Root replacing a file keeps its owner, group and permission bits, never setuid
+        or setgid (nor the sticky bit)."""
+        casos = [
+            # mode before, owner, mode after
+            (0o640, (OTRO_USUARIO, OTRO_GRUPO), 0o640),
+            (0o600, (OTRO_USUARIO, GRUPO_AJENO), 0o600),
+            (0o4755, (OTRO_USUARIO, OTRO_GRUPO), 0o755),
+            (0o2775, (0, GRUPO_EXTRA), 0o775),
+            (0o6777, (OTRO_USUARIO, OTRO_GRUPO), 0o777),
+            (0o1644, (0, 0), 0o644),
+        ]
+        # The format takes turns: every format's bytes reach the same file layer.
+        for k, (antes, dueno, despues) in enumerate(casos):
+            formato = FORMATOS[k % len(FORMATOS)]
+            with self.subTest(modo=oct(antes), dueno=dueno, formato=formato):
+                ruta = self.ruta("viejo." + formato)
+                escribe(ruta, modo=antes, dueno=dueno)
+                self.assertEqual(ejecuta("--cifras", CIFRAS, "--" + formato, ruta),
+                                 (0, TEXTO, b""))
+                st = os.stat(ruta)
+                self.assertEqual((oct(st.st_mode & 0o7777), (st.st_uid, st.st_gid)),
+                                 (oct(despues), dueno))
+                self.assertTrue(misma_imagen(formato, lee(ruta)))
+                self.assertSinTemporales()
+
+    def test_enlaces_duros(self):
+        """A file with other hard links is written in place: every name still names the
+        one file, which holds the picture, without setuid or setgid."""
+        for modo, despues in ((0o644, 0o644), (0o6755, 0o755)):
+            for formato in FORMATOS:
+                with self.subTest(modo=oct(modo), formato=formato):
+                    ruta, otro = self.ruta("a." + formato), self.ruta("b." + formato)
+                    escribe(ruta, modo=modo)
+                    os.link(ruta, otro)
+                    inodo = os.stat(ruta).st_ino
+                    self.assertEqual(ejecuta("--cifras", CIFRAS, "--" + formato, ruta),
+                                     (0, TEXTO, b""))
+                    for nombre in (ruta, otro):
+                        st = os.stat(nombre)
+                        self.assertEqual((st.st_ino, st.st_nlink, oct(st.st_mode & 0o7777)),
+                                         (inodo, 2, oct(despues)))
+                        self.assertTrue(misma_imagen(formato, lee(nombre)))
+                    os.unlink(otro)
+                    os.unlink(ruta)
+                    self.assertSinTemporales()
+
+    def test_donde_no_se_puede_renombrar(self):
+        """Another user, where no temporary can be made or renamed over the file: a file
+        that can be written is written in place, keeping its owner; one that cannot be
+        written is left whole."""
+        solo_lectura = self.ruta("solo_lectura")
+        pegajoso = self.ruta("pegajoso")
+        os.mkdir(solo_lectura, 0o755)
+        os.mkdir(pegajoso)
+        os.chmod(pegajoso, 0o1777)
+        casos = [
+            # directory, file mode, owner, status, message, mode after
+            (solo_lectura, 0o666, (0, 0), 0, None, 0o666),
+            (solo_lectura, 0o644, (0, 0), 1, b"permiso denegado", 0o644),
+            # The user cannot change the mode; writing drops setuid and setgid all the same.
+            (solo_lectura, 0o6777, (0, 0), 0, None, 0o777),
+            (pegajoso, 0o666, (TERCER_USUARIO, TERCER_USUARIO), 0, None, 0o666),
+            (pegajoso, 0o644, (TERCER_USUARIO, TERCER_USUARIO), 1, b"operacion no permitida",
+             0o644),
+        ]
+        for k, (directorio, modo, dueno, esperado, motivo, despues) in enumerate(casos):
+            formato = FORMATOS[k % len(FORMATOS)]
+            with self.subTest(directorio=os.path.basename(directorio), modo=oct(modo),
+                              formato=formato):
+                ruta = os.path.join(directorio, "f." + formato)
+                escribe(ruta, modo=modo, dueno=dueno)
+                inodo = os.stat(ruta).st_ino
+                resultado = ejecuta("--cifras", CIFRAS, "--" + formato, ruta,
+                                    usuario=OTRO_USUARIO)
+                if motivo is None:
+                    self.assertEqual(resultado, (0, TEXTO, b""))
+                    self.assertTrue(misma_imagen(formato, lee(ruta)))
+                else:
+                    self.assertFallo(resultado, motivo, esperado)
+                    self.assertEqual(lee(ruta), VIEJO)
+                st = os.stat(ruta)
+                self.assertEqual((st.st_ino, (st.st_uid, st.st_gid), oct(st.st_mode & 0o7777)),
+                                 (inodo, dueno, oct(despues)))
+                self.assertSinTemporales(directorio)
+
+    def test_grupo_como_usuario(self):
+        """A user replacing a file of their own keeps its group when they are in it, and
+        still writes the picture when they are not."""
+        for grupo, grupo_despues in ((GRUPO_EXTRA, GRUPO_EXTRA), (GRUPO_AJENO, OTRO_GRUPO)):
+            with self.subTest(grupo=grupo):
+                ruta = self.ruta("propio.png")
+                escribe(ruta, modo=0o664, dueno=(OTRO_USUARIO, grupo))
+                os.chmod(self.dir, 0o777)
+                self.assertEqual(ejecuta("--cifras", CIFRAS, "--png", ruta,
+                                         usuario=OTRO_USUARIO, grupos=[GRUPO_EXTRA]),
+                                 (0, TEXTO, b""))
+                st = os.stat(ruta)
+                self.assertEqual((st.st_uid, st.st_gid, oct(st.st_mode & 0o7777)),
+                                 (OTRO_USUARIO, grupo_despues, oct(0o664)))
+                self.assertTrue(misma_imagen("png", lee(ruta)))
+                self.assertSinTemporales()
+
+    def test_fichero_montado_encima(self):
+        """A file mounted on another cannot be renamed over: it is written in place, and
+        the file mounted there gets the picture."""
+        origen, montado = self.ruta("origen.png"), self.ruta("montado.png")
+        escribe(origen)
+        escribe(montado, b"")
+        subprocess.run(["mount", "--bind", origen, montado], check=True, capture_output=True)
+        self.addCleanup(subprocess.run, ["umount", montado], capture_output=True)
+        self.assertEqual(ejecuta("--cifras", CIFRAS, "--png", montado), (0, TEXTO, b""))
+        self.assertTrue(misma_imagen("png", lee(origen)))
+        self.assertSinTemporales()
+
+    def test_senales(self):
+        """A signal that comes while the temporary file is complete and not yet renamed
+        removes it and ends the program by that signal; the old file stays whole."""
+        marca = self.ruta("en_fsync")
+        opciones_asan = comun.ENTORNO_SANITIZERS["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
+        env = comun.entorno(LD_PRELOAD=ESPERA_FSYNC, CODIGO_BARRAS_ESPERA_FSYNC=marca,
+                            ASAN_OPTIONS=opciones_asan)
+        trabajo = self.ruta("trabajo")
+        os.mkdir(trabajo)
+        senales = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
+        for k, senal in enumerate(senales):
+            for viejo in (True, False):
+                formato = FORMATOS[(k + viejo) % len(FORMATOS)]
+                with self.subTest(senal=senal.name, viejo=viejo, formato=formato):
+                    ruta = os.path.join(trabajo, "codigo." + formato)
+                    if viejo:
+                        escribe(ruta)
+                    antes = sorted(os.listdir(trabajo))
+                    proceso = subprocess.Popen(
+                        [comun.BINARIO, "--cifras", CIFRAS, "--" + formato, ruta],
+                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                        stderr=subprocess.PIPE, env=env,
+                        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
+                    try:
+                        comun.hasta(lambda: os.path.exists(marca), 20,
+                                    "the program never reached fsync")
+                        proceso.send_signal(senal)
+                        out, err = proceso.communicate(timeout=20)
+                    finally:
+                        proceso.kill()
+                        proceso.wait()
+                    os.unlink(marca)
+                    self.assertEqual((proceso.returncode, out), (-senal, b""), err)
+                    self.assertIsNone(comun.informe_sanitizer(err))
+                    self.assertEqual(sorted(os.listdir(trabajo)), antes)
+                    if viejo:
+                        self.assertEqual(lee(ruta), VIEJO)
+                        os.unlink(ruta)
+
+    def test_mensajes(self):
+        """Each failure names its own cause, and every value is shown safely: control
+        characters escaped, long values cut."""
+        os.mkdir(self.ruta("dir"))
+        # The longest single argument the kernel passes: 128 KiB with its closing NUL.
+        largo = "7" * 131071
+        casos = [
+            (["--cifras", CIFRAS, "--png", ""], SALIDA_USO,
+             b"'--png' necesita un nombre de fichero"),
+            (["--cifras", CIFRAS, "--svg="], SALIDA_USO, b"'--svg' necesita un nombre de fichero"),
+            (["--cifras", CIFRAS, "--pdf", self.ruta("dir") + "/"], SALIDA_FALLO,
+             b"es un directorio"),
+            (["--cifras", CIFRAS, "--pdf", self.ruta("nuevo") + "/"], SALIDA_FALLO,
+             b"es un directorio"),
+            (["--cifras", CIFRAS, "--png", self.ruta("no", "nuevo") + "/"], SALIDA_FALLO,
+             b"no existe el directorio"),
+            (["--cifras", "\x1b[31mROJO"], SALIDA_FALLO, b"'\\033[31mROJO' no son cifras"),
+            (["--cifras", CIFRAS, "--png", self.ruta("\x1b]0;x\x07", "f.png")], SALIDA_FALLO,
+             b"\\033]0;x\\007/f.png': no existe el directorio"),
+            (["--cifras", largo], SALIDA_FALLO, b"...' (131071 caracteres)"),
+            (["--barras", largo], SALIDA_FALLO, b"...' (131071 caracteres)"),
+        ]
+        for args, esperado, motivo in casos:
+            with self.subTest(args=[a[:40] for a in args]):
+                resultado = ejecuta(*args)
+                self.assertFallo(resultado, motivo, esperado)
+                err = resultado[2]
+                self.assertNotIn(b"\x1b", err)
+                self.assertNotIn(b"\x07", err)
+                self.assertLess(len(err), 600)
+                self.assertEqual(os.listdir(self.ruta("dir")), [])
+
+    def test_salida_estandar_llena(self):
+        """A full standard output stops the picture with that cause."""
+        lleno = self.ruta("lleno")
+        os.mknod(lleno, 0o666 | stat.S_IFCHR, os.makedev(1, 7))
+        for formato in FORMATOS:
+            for nombre in ("-", "/proc/self/fd/1"):
+                with self.subTest(formato=formato, nombre=nombre):
+                    with open(lleno, "wb") as salida:
+                        resultado = ejecuta("--cifras", CIFRAS, "--" + formato, nombre,
+                                            stdout=salida)
+                    self.assertEqual(resultado[0], SALIDA_FALLO, resultado[2])
+                    self.assertEqual(resultado[2], PREFIJO + b"no se puede escribir la imagen "
+                                     b"en la salida estandar: no queda espacio en el "
+                                     b"dispositivo\n")
+
+
+if __name__ == "__main__":
+    ESPERA_FSYNC = sys.argv[1]
+    unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1,0 +1,375 @@
+"""Many codes in one run: --cifras - and --barras - read from real pipes and files, their
+answers line for line, bad lines, line ends, lost output, a run driven through two pipes,
+pictures named by line and a PDF sheet, usage errors, and a batch stopped by a signal."""
+
+import concurrent.futures
+import os
+import re
+import select
+import signal
+import subprocess
+import tempfile
+import unittest
+
+from apoyo import comun
+
+SALIDA_FALLO = 1
+SALIDA_USO = 2
+CODIGO_12345 = "2000011000101000110010010010100110020000"
+PLAZO = 20
+# cairo numbers the surfaces of a process in its SVG ids: the one part of a picture that
+# depends on how many were drawn before it.
+NUMERO_DE_SUPERFICIE = re.compile(rb"surface[0-9]+")
+
+
+def respuesta_cifras(cifras):
+    return "%s\t%d\t%s\n" % (cifras, comun.digito_de_control(cifras),
+                             " ".join(comun.codigo_de(cifras)))
+
+
+def ejecuta(args, entrada, **popen):
+    proceso = subprocess.run([comun.BINARIO, *args], input=entrada, capture_output=True,
+                             env=comun.entorno(), timeout=PLAZO, **popen)
+    return proceso.returncode, proceso.stdout, proceso.stderr
+
+
+def lineas_de_error(err):
+    """The line numbers that the messages name, in order."""
+    numeros = []
+    for linea in err.decode("latin-1").splitlines():
+        prefijo = "codigo_barras: linea "
+        if linea.startswith(prefijo):
+            numeros.append(int(linea[len(prefijo):].split(":")[0]))
+    return numeros
+
+
+def imagen_de_un_valor(opcion, valor, formato, directorio):
+    """The picture the one-value run writes for valor."""
+    ruta = os.path.join(directorio, "uno." + formato)
+    estado, _, err = ejecuta([opcion, valor, "--" + formato, ruta], b"")
+    assert estado == 0, err
+    with open(ruta, "rb") as f:
+        datos = f.read()
+    os.unlink(ruta)
+    return datos
+
+
+def lee_linea(flujo, plazo=PLAZO):
+    """One line from a pipe, waiting at most plazo seconds for it."""
+    linea = b""
+    while not linea.endswith(b"\n"):
+        listos, _, _ = select.select([flujo], [], [], plazo)
+        if not listos:
+            raise comun.FueraDePlazo("no answer: %r" % linea)
+        byte = os.read(flujo.fileno(), 1)
+        if not byte:
+            break
+        linea += byte
+    return linea
+
+
+class PruebaLineas(unittest.TestCase):
+    def test_respuestas(self):
+        """One answer a line, in order; a bad line an empty one and a message with its
+        number; status 1 when any line was bad."""
+        largo = b"1" * (1 << 20)
+        casos = [
+            ("digits", ["--cifras", "-"], b"12345\n0\n007\n12345678901234567\n",
+             [respuesta_cifras(c) for c in ("12345", "0", "007", "12345678901234567")], []),
+            ("digits, bad lines mixed in", ["--cifras", "-"],
+             b"12345\n12a45\n\n123456789012345678\n 1\n7\n-1\n",
+             [respuesta_cifras("12345"), "\n", "\n", "\n", "\n", respuesta_cifras("7"), "\n"],
+             [2, 3, 4, 5, 7]),
+            ("CR LF, no last line break", ["--cifras", "-"], b"12345\r\n55\r\n7",
+             [respuesta_cifras(c) for c in ("12345", "55", "7")], []),
+            ("byte order mark, only at the start", ["--cifras", "-"],
+             b"\xef\xbb\xbf12345\n\xef\xbb\xbf7\n", [respuesta_cifras("12345"), "\n"], [2]),
+            ("a lone CR is not a line end", ["--cifras", "-"], b"1\r2\n", ["\n"], [1]),
+            ("a NUL byte", ["--cifras", "-"], b"12\x0034\n5\n", ["\n", respuesta_cifras("5")],
+             [1]),
+            ("a line of a mebibyte", ["--cifras", "-"], largo + b"\n5\n",
+             ["\n", respuesta_cifras("5")], [1]),
+            ("empty input", ["--cifras", "-"], b"", [], []),
+            ("one empty line", ["--cifras", "-"], b"\n", ["\n"], [1]),
+            ("bars", ["--barras", "-"],
+             ("%s\n200000000020000\n2000011000\n%s\r\n%s" % (
+                 CODIGO_12345, CODIGO_12345[:-1], CODIGO_12345)).encode(),
+             [CODIGO_12345 + "\t1 2 3 4 5 3\n", "200000000020000\t\n", "\n", "\n",
+              CODIGO_12345 + "\t1 2 3 4 5 3\n"], [3, 4]),
+            # Each line starts afresh: a bad line does not spoil the next.
+            ("bars after a bad one", ["--barras", "-"],
+             ("20000x0000\n2000021000%s\n%s\n" % ("20000", CODIGO_12345)).encode(),
+             ["\n", "\n", CODIGO_12345 + "\t1 2 3 4 5 3\n"], [1, 2]),
+            ("--barras=-", ["--barras=-"], b"2000020000\n", ["2000020000\t\n"], []),
+        ]
+        for nombre, args, entrada, respuestas, malas in casos:
+            with self.subTest(nombre):
+                estado, out, err = ejecuta(args, entrada)
+                self.assertIsNone(comun.informe_sanitizer(err), err)
+                self.assertEqual(out.decode(), "".join(respuestas))
+                self.assertEqual(lineas_de_error(err), malas, err[:2000])
+                self.assertEqual(len(err.splitlines()), len(malas), err[:2000])
+                self.assertEqual(estado, SALIDA_FALLO if malas else 0)
+
+    def test_desde_un_fichero(self):
+        """Standard input a file of many lines: every answer, in order."""
+        valores = [str(k * 7919) for k in range(1, 5001)]
+        with tempfile.TemporaryFile() as entrada:
+            entrada.write("".join(v + "\n" for v in valores).encode())
+            entrada.seek(0)
+            proceso = subprocess.run([comun.BINARIO, "--cifras", "-"], stdin=entrada,
+                                     capture_output=True, env=comun.entorno(), timeout=PLAZO)
+        self.assertEqual((proceso.returncode, proceso.stderr), (0, b""))
+        self.assertEqual(proceso.stdout.decode(), "".join(respuesta_cifras(v) for v in valores))
+
+    def test_errores_de_uso(self):
+        """Status 2, nothing read or written: a picture that would be one file for every
+        line, a picture to standard output, the window."""
+        casos = [
+            ["--cifras", "-", "--png", "codigo.png"],
+            ["--barras", "-", "--svg", "codigo.svg"],
+            ["--cifras", "-", "--png", "-"],
+            ["--cifras", "-", "--pdf", "-"],
+            ["--cifras", "-", "--svg", "-", "--png", "{n}.png"],
+            ["--cifras", "-", "--ventana"],
+            ["--cifras", "-", "--barras", "-"],
+        ]
+        with tempfile.TemporaryDirectory() as directorio:
+            for args in casos:
+                with self.subTest(args=args):
+                    estado, out, err = ejecuta(args, b"12345\n", cwd=directorio)
+                    self.assertEqual((estado, out), (SALIDA_USO, b""), err)
+                    self.assertTrue(err.startswith(b"codigo_barras: "), err)
+                    self.assertEqual(os.listdir(directorio), [])
+
+
+class PruebaSalida(unittest.TestCase):
+    def test_salida_perdida(self):
+        """Output that cannot be written ends the batch with 1 and a message."""
+        with tempfile.TemporaryDirectory() as directorio:
+            lleno = os.path.join(directorio, "lleno")
+            os.mknod(lleno, 0o666 | 0o020000, os.makedev(1, 7))
+            lectura, escritura = os.pipe()
+            os.close(lectura)
+            casos = [
+                ("full device", lambda: os.open(lleno, os.O_WRONLY), signal.SIG_DFL, 1),
+                ("reader gone, SIGPIPE ignored", lambda: os.dup(escritura), signal.SIG_IGN, 1),
+                ("reader gone, SIGPIPE as by default", lambda: os.dup(escritura),
+                 signal.SIG_DFL, -signal.SIGPIPE),
+            ]
+            try:
+                for nombre, abre, sigpipe, esperado in casos:
+                    for entrada in (b"12345\n", b"7\n" * 100000):
+                        with self.subTest(nombre, lineas=entrada.count(b"\n")):
+                            salida = abre()
+                            try:
+                                proceso = subprocess.run(
+                                    [comun.BINARIO, "--cifras", "-"], input=entrada,
+                                    stdout=salida, stderr=subprocess.PIPE, env=comun.entorno(),
+                                    timeout=PLAZO,
+                                    preexec_fn=lambda s=sigpipe: signal.signal(signal.SIGPIPE, s))
+                            finally:
+                                os.close(salida)
+                            self.assertEqual(proceso.returncode, esperado, proceso.stderr)
+                            if esperado == SALIDA_FALLO:
+                                self.assertTrue(proceso.stderr.startswith(
+                                    b"codigo_barras: no se puede escribir en la salida"),
+                                    proceso.stderr)
+            finally:
+                os.close(escritura)
+
+    def test_dos_tuberias(self):
+        """A program that writes one line and waits for its answer before the next gets
+        each answer at once, files in place by then; also with a non-blocking input."""
+        lineas = [("12345", respuesta_cifras("12345")), ("x", "\n"), ("7", respuesta_cifras("7"))]
+        for no_bloqueante in (False, True):
+            with self.subTest(no_bloqueante=no_bloqueante), \
+                    tempfile.TemporaryDirectory() as directorio:
+                plantilla = os.path.join(directorio, "{n}.png")
+                preexec = (lambda: os.set_blocking(0, False)) if no_bloqueante else None
+                with subprocess.Popen([comun.BINARIO, "--cifras", "-", "--png", plantilla],
+                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, env=comun.entorno(),
+                                      preexec_fn=preexec) as proceso:
+                    try:
+                        for numero, (valor, respuesta) in enumerate(lineas, start=1):
+                            proceso.stdin.write(valor.encode() + b"\n")
+                            proceso.stdin.flush()
+                            self.assertEqual(lee_linea(proceso.stdout), respuesta.encode())
+                            self.assertEqual(os.path.exists(plantilla.format(n=numero)),
+                                             respuesta != "\n")
+                        proceso.stdin.close()
+                        self.assertEqual(proceso.wait(PLAZO), SALIDA_FALLO)
+                        self.assertEqual(lineas_de_error(proceso.stderr.read()), [2])
+                    finally:
+                        proceso.kill()
+
+
+class PruebaImagenes(unittest.TestCase):
+    def test_plantillas(self):
+        """{n} and {valor} name one file a valid line, the same bytes as the one-value
+        run's; a bad line, whatever it holds, gets no file."""
+        entrada = b"12345\n../fuera\n7\n\n12345678901234567\n"
+        validas = {1: "12345", 3: "7", 5: "12345678901234567"}
+        with tempfile.TemporaryDirectory() as directorio:
+            dentro = os.path.join(directorio, "dentro")
+            os.mkdir(dentro)
+            args = ["--cifras", "-", "--png", os.path.join(dentro, "c{n}-{valor}.png"),
+                    "--svg", os.path.join(dentro, "{valor}.svg")]
+            estado, out, err = ejecuta(args, entrada)
+            self.assertEqual(estado, SALIDA_FALLO, err)
+            self.assertEqual(lineas_de_error(err), [2, 4])
+            esperados = {}
+            for numero, valor in validas.items():
+                esperados["c%d-%s.png" % (numero, valor)] = ("png", valor)
+                esperados["%s.svg" % valor] = ("svg", valor)
+            self.assertEqual(sorted(os.listdir(dentro)), sorted(esperados))
+            self.assertEqual(sorted(os.listdir(directorio)), ["dentro"])
+            for nombre, (formato, valor) in esperados.items():
+                with self.subTest(nombre), open(os.path.join(dentro, nombre), "rb") as f:
+                    esperado = imagen_de_un_valor("--cifras", valor, formato, directorio)
+                    visto = f.read()
+                    if formato == "svg":
+                        visto = NUMERO_DE_SUPERFICIE.sub(b"", visto)
+                        esperado = NUMERO_DE_SUPERFICIE.sub(b"", esperado)
+                    self.assertEqual(visto, esperado)
+
+    def test_barras_png(self):
+        with tempfile.TemporaryDirectory() as directorio:
+            plantilla = os.path.join(directorio, "{n}.png")
+            estado, out, err = ejecuta(["--barras", "-", "--png", plantilla],
+                                       (CODIGO_12345 + "\n2000020000\n").encode())
+            self.assertEqual((estado, err), (0, b""))
+            for numero, valor in ((1, CODIGO_12345), (2, "2000020000")):
+                with open(plantilla.format(n=numero), "rb") as f:
+                    self.assertEqual(f.read(),
+                                     imagen_de_un_valor("--barras", valor, "png", directorio))
+
+    def test_muchas_en_orden(self):
+        """Drawn on every core, each of many files is its own line's picture."""
+        valores = [str(k * 104729 % 10**9) for k in range(1, 121)]
+        with tempfile.TemporaryDirectory() as directorio:
+            plantilla = os.path.join(directorio, "{n}.png")
+            estado, out, err = ejecuta(["--cifras", "-", "--png", plantilla],
+                                       "".join(v + "\n" for v in valores).encode())
+            self.assertEqual((estado, err), (0, b""))
+            self.assertEqual(out.decode(), "".join(respuesta_cifras(v) for v in valores))
+            muestras = [1, 2, 60, 119, 120]
+            with concurrent.futures.ThreadPoolExecutor() as hilos:
+                unos = list(hilos.map(lambda n: imagen_de_un_valor(
+                    "--cifras", valores[n - 1], "png",
+                    tempfile.mkdtemp(dir=directorio)), muestras))
+            for numero, esperado in zip(muestras, unos):
+                with self.subTest(linea=numero), open(plantilla.format(n=numero), "rb") as f:
+                    self.assertEqual(f.read(), esperado)
+
+    def test_hoja_pdf(self):
+        """A PDF name without a placeholder: one document, one page a valid line, in order,
+        each page the one-value run's picture."""
+        valores = ["12345", "x", "7", "12345678901234567"]
+        validos = [v for v in valores if v.isdigit()]
+        with tempfile.TemporaryDirectory() as directorio:
+            hoja = os.path.join(directorio, "hoja.pdf")
+            estado, out, err = ejecuta(["--cifras", "-", "--pdf", hoja],
+                                       "".join(v + "\n" for v in valores).encode())
+            self.assertEqual(estado, SALIDA_FALLO, err)
+            info = subprocess.run(["pdfinfo", hoja], capture_output=True, text=True, check=True)
+            self.assertRegex(info.stdout, r"(?m)^Pages:\s+%d$" % len(validos))
+            for pagina, valor in enumerate(validos, start=1):
+                with self.subTest(pagina=pagina):
+                    uno = os.path.join(directorio, "uno.pdf")
+                    self.assertEqual(ejecuta(["--cifras", valor, "--pdf", uno], b"")[0], 0)
+                    self.assertEqual(pagina_en_ppm(hoja, pagina), pagina_en_ppm(uno, 1))
+            self.assertEqual(sorted(os.listdir(directorio)), ["hoja.pdf", "uno.pdf"])
+
+    def test_hoja_sin_paginas(self):
+        """No valid line: no sheet, and an old file stays as it was."""
+        with tempfile.TemporaryDirectory() as directorio:
+            hoja = os.path.join(directorio, "hoja.pdf")
+            with open(hoja, "wb") as f:
+                f.write(b"old")
+            for entrada, esperado in ((b"", 0), (b"x\n", SALIDA_FALLO)):
+                with self.subTest(entrada=entrada):
+                    estado, _, err = ejecuta(["--cifras", "-", "--pdf", hoja], entrada)
+                    self.assertEqual(estado, esperado, err)
+                    with open(hoja, "rb") as f:
+                        self.assertEqual(f.read(), b"old")
+                    self.assertEqual(os.listdir(directorio), ["hoja.pdf"])
+
+    def test_ficheros_que_no_se_pueden_escribir(self):
+        """A line's file that cannot be written: a message with its number, the batch goes
+        on, status 1; a sheet that cannot be opened stops the batch before it reads."""
+        with tempfile.TemporaryDirectory() as directorio:
+            plantilla = os.path.join(directorio, "{valor}", "c.png")
+            os.mkdir(os.path.join(directorio, "7"))
+            estado, out, err = ejecuta(["--cifras", "-", "--png", plantilla], b"5\n7\n")
+            self.assertEqual(estado, SALIDA_FALLO)
+            self.assertEqual(out.decode(), respuesta_cifras("5") + respuesta_cifras("7"))
+            self.assertEqual(lineas_de_error(err), [1])
+            self.assertIn(b"no existe el directorio", err)
+            self.assertTrue(os.path.exists(os.path.join(directorio, "7", "c.png")))
+            estado, out, err = ejecuta(
+                ["--cifras", "-", "--pdf", os.path.join(directorio, "no", "h.pdf")], b"5\n")
+            self.assertEqual((estado, out), (SALIDA_FALLO, b""))
+            self.assertIn(b"no existe el directorio", err)
+
+
+def pagina_en_ppm(pdf, pagina):
+    return subprocess.run(["pdftoppm", "-r", "36", "-f", str(pagina), "-l", str(pagina), pdf],
+                          capture_output=True, check=True).stdout
+
+
+class PruebaInterrumpido(unittest.TestCase):
+    def interrumpe(self, senal, entrada_de_golpe):
+        valores = [str(k * 7 + 1) for k in range(400)]
+        with tempfile.TemporaryDirectory() as directorio:
+            plantilla = os.path.join(directorio, "{n}.png")
+            with subprocess.Popen([comun.BINARIO, "--cifras", "-", "--png", plantilla],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, env=comun.entorno()) as proceso:
+                try:
+                    if entrada_de_golpe:
+                        proceso.stdin.write("".join(v + "\n" for v in valores).encode())
+                        proceso.stdin.flush()
+                        comun.hasta(lambda: len(os.listdir(directorio)) >= 8, PLAZO,
+                                    "no files")
+                    else:
+                        for valor in valores[:3]:
+                            proceso.stdin.write(valor.encode() + b"\n")
+                            proceso.stdin.flush()
+                            lee_linea(proceso.stdout)
+                        self.assertTrue(comun.espera_lectura(proceso.pid))
+                    proceso.send_signal(senal)
+                    estado = proceso.wait(PLAZO)
+                finally:
+                    proceso.kill()
+            self.assertEqual(estado, -senal)
+            ficheros = os.listdir(directorio)
+            hechos = sorted(int(f[:-4]) for f in ficheros if f.endswith(".png"))
+            self.assertTrue(hechos, ficheros)
+            self.assertEqual([f for f in ficheros if not f.endswith(".png")], [])
+            if not entrada_de_golpe:
+                self.assertEqual(sorted(ficheros), ["1.png", "2.png", "3.png"])
+            muestras = sorted({hechos[0], hechos[len(hechos) // 2], hechos[-1]})
+            for numero in muestras:
+                with self.subTest(linea=numero), \
+                        open(os.path.join(directorio, "%d.png" % numero), "rb") as f:
+                    self.assertEqual(f.read(), imagen_de_un_valor(
+                        "--cifras", valores[numero - 1], "png", tempfile.mkdtemp()))
+            return ficheros
+
+    def test_entre_lineas(self):
+        """Stopped while it waits for its next line: the finished files whole, nothing
+        else, the signal's status."""
+        for senal in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(senal=senal):
+                self.interrumpe(senal, entrada_de_golpe=False)
+
+    def test_en_plena_faena(self):
+        """Stopped while it draws and writes on every core: every finished file whole, no
+        temporary file left, the signal's status."""
+        self.interrumpe(signal.SIGTERM, entrada_de_golpe=True)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
