@@ -46,9 +46,23 @@ class XCreateWindowEvent(ctypes.Structure):
                 ("parent", ctypes.c_ulong), ("window", ctypes.c_ulong)]
 
 
+class XRectangle(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort)]
+
+
+class XDamageNotifyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("drawable", ctypes.c_ulong), ("damage", ctypes.c_ulong),
+                ("level", ctypes.c_int), ("more", ctypes.c_int), ("timestamp", ctypes.c_ulong),
+                ("area", XRectangle), ("geometry", XRectangle)]
+
+
 class XEvent(ctypes.Union):
     _fields_ = [("type", ctypes.c_int), ("xclient", XClientMessageEvent),
-                ("xcreatewindow", XCreateWindowEvent), ("relleno", ctypes.c_long * 24)]
+                ("xcreatewindow", XCreateWindowEvent), ("xdamage", XDamageNotifyEvent),
+                ("relleno", ctypes.c_long * 24)]
 
 
 class XErrorEvent(ctypes.Structure):
@@ -93,7 +107,7 @@ BYTES_POR_PIXEL = BITS_POR_PIXEL // 8
 MASCARA_RGB = 0xFFFFFF
 MASCARAS_RGB = (0xFF0000, 0x00FF00, 0x0000FF)
 ES_VISIBLE = 2  # IsViewable
-DANO_NO_VACIO = 3  # XDamageReportNonEmpty: one event each time nothing drawn turns into some
+DANO_CADA_DIBUJO = 0  # XDamageReportRawRectangles: an event for each drawing request
 MANEJADOR_ERRORES = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p,
                                      ctypes.POINTER(XErrorEvent))
 
@@ -283,15 +297,13 @@ class Xlib:
         return captura.Imagen(ancho, alto, bytes(pixeles), self.nombre(ventana) or "")
 
     def vigila_dibujo(self, ventana):
-        """From now on, notes each time something is drawn in the window."""
+        """From now on, notes what is drawn in the window."""
         if self.dano is None:
             d = ctypes.CDLL("libXdamage.so.1")
             d.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
                                                 ctypes.POINTER(ctypes.c_int)]
             d.XDamageCreate.restype = ctypes.c_ulong
             d.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
-            d.XDamageSubtract.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
-                                          ctypes.c_ulong]
             base, base_errores = ctypes.c_int(), ctypes.c_int()
             if not d.XDamageQueryExtension(self.pantalla, ctypes.byref(base),
                                            ctypes.byref(base_errores)):
@@ -299,25 +311,31 @@ class Xlib:
             self.dano = (d, base.value)  # XDamageNotify is the extension's first event
         d, _ = self.dano
         if ventana not in self.danos:
-            self.danos[ventana] = d.XDamageCreate(self.pantalla, ventana, DANO_NO_VACIO)
+            self.danos[ventana] = d.XDamageCreate(self.pantalla, ventana, DANO_CADA_DIBUJO)
         self.x.XSync(self.pantalla, 0)
 
     def espera_dibujo(self, ventana, tiempo):
-        """Waits until something is drawn in the window (vigila_dibujo first) after this
-        call has been made; False if nothing is within tiempo seconds."""
-        d, evento_dano = self.dano
-        # The report starts again from nothing; an event carries the number of the last
-        # request of ours that the server had handled, so one drawn later carries this
-        # one's number or a higher one.
+        """Waits until a whole frame is drawn in the window (vigila_dibujo first) after
+        this call has been made; False if none is within tiempo seconds.
+
+        A frame covers the whole window at its size; what the server paints on its own,
+        or a frame of the size before a change, covers less or has another size."""
+        _, evento_dano = self.dano
+        # An event carries the number of the last request of ours that the server had
+        # handled when it was made: those drawn after this round trip carry its number.
         desde = self.x.XNextRequest(self.pantalla)
-        d.XDamageSubtract(self.pantalla, self.danos[ventana], 0, 0)
+        self.x.XSync(self.pantalla, 0)
         limite = time.monotonic() + tiempo
         conexion = self.x.XConnectionNumber(self.pantalla)
         evento = XEvent()
         while True:
             while self.x.XPending(self.pantalla):
                 self.x.XNextEvent(self.pantalla, ctypes.byref(evento))
-                if evento.type == evento_dano and evento.xclient.serial >= desde:
+                dano = evento.xdamage
+                if (evento.type == evento_dano and dano.drawable == ventana
+                        and dano.serial >= desde and (dano.area.x, dano.area.y) == (0, 0)
+                        and (dano.area.width, dano.area.height)
+                        == (dano.geometry.width, dano.geometry.height)):
                     return True
             queda = limite - time.monotonic()
             if queda <= 0:
@@ -399,10 +417,10 @@ def espera_que_desaparezca(ventana, tiempo=ESPERA_DESAPARICION):
                     % (ventana, tiempo), PAUSA_BUSQUEDA)
 
 
-def captura_estable(ventana, condicion=lambda imagen: True, tiempo=10):
-    """Takes screenshots until condicion holds for two of them with a frame drawn in
-    between, and the two are the same: the window is redrawn without pause, so a picture
-    that has settled stays the same from one frame to the next."""
+def captura_estable(ventana, condicion=lambda imagen: True, tiempo=10, fotogramas_entre=2):
+    """Takes screenshots until condicion holds for two of them with fotogramas_entre
+    frames drawn in between, and the two are the same: the window is redrawn without
+    pause, so a picture that has settled stays the same from one frame to the next."""
     with Xlib() as pantalla:
         pantalla.vigila_dibujo(ventana)
         limite = time.monotonic() + tiempo
@@ -415,10 +433,11 @@ def captura_estable(ventana, condicion=lambda imagen: True, tiempo=10):
                 return ultima
             else:
                 anterior = ultima
-            queda = limite - time.monotonic()
-            if queda <= 0 or not pantalla.espera_dibujo(ventana, queda):
-                raise captura.SinAsentar("the window's picture did not settle within %s s"
-                                         % tiempo, ultima)
+            for _ in range(fotogramas_entre):
+                queda = limite - time.monotonic()
+                if queda <= 0 or not pantalla.espera_dibujo(ventana, queda):
+                    raise captura.SinAsentar("the window's picture did not settle within %s s"
+                                             % tiempo, ultima)
 
 
 def fotogramas(ventana, cuantos, tiempo=10):
