@@ -27,6 +27,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${opciones[@]}"
 cmake --build build -j "$nucleos"
 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DCODIGO_BARRAS_SANITIZERS=ON "${opciones[@]}"
 cmake --build build-san -j "$nucleos"
+construido=$SECONDS
 
 # Both builds' tests at once: much of a test is spent waiting (for a window, a prompt, a
 # pause), and the tests with windows start X servers of their own. Each line is prefixed
@@ -52,4 +53,6 @@ for arbol in build build-san; do
         "$registros/$arbol" | sort -rn | awk '{ printf "%9.2f  %s", $1, $2; $1 = $2 = ""; print }'
     grep -E "tests passed|Total Test time" "$registros/$arbol"
 done
+echo
+echo "installing and building: $construido s; both builds' tests: $((SECONDS - construido)) s"
 exit "$fallo"
