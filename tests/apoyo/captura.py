@@ -1,5 +1,5 @@
 """Pictures as the tests look at them: the pixels as R, G, B bytes, row after row from the
-top (a screenshot, xventana.captura, or a PNG file that ImageMagick reads as a binary
+top (a screenshot, taken by xventana, or a PNG file that ImageMagick reads as a binary
 PPM). ImageMagick also writes PNG files of them."""
 
 import re
