@@ -25,7 +25,9 @@ nucleos=$(nproc)
 opciones=(-DCODIGO_BARRAS_TESTS=ON -DCODIGO_BARRAS_BENCH=ON -DPython3_EXECUTABLE="$python")
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${opciones[@]}"
 cmake --build build -j "$nucleos"
-cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DCODIGO_BARRAS_SANITIZERS=ON "${opciones[@]}"
+# The sanitizers' build optimised as the plain one: they check the code the optimiser makes
+# as well, and the picture reader's searches would take minutes unoptimised.
+cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCODIGO_BARRAS_SANITIZERS=ON "${opciones[@]}"
 cmake --build build-san -j "$nucleos"
 construido=$SECONDS
 

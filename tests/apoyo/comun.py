@@ -85,12 +85,15 @@ def informe_sanitizer(err):
 def ejecuta(*args, entrada=None, env=None, tiempo=20, delante=(), **popen):
     """Runs the program with the arguments and entrada (bytes) on a pipe as its standard
     input (None: an empty one), with no display unless env gives one; delante is a command
-    that the program runs under (valgrind). Returns (status, stdout, stderr); raises
+    that the program runs under (valgrind); further arguments go to subprocess.run (stdout
+    and stderr are captured unless given). Returns (status, stdout, stderr); raises
     subprocess.TimeoutExpired, with what came so far, if it runs longer than tiempo."""
     if entrada is None:
-        popen["stdin"] = subprocess.DEVNULL
-    proceso = subprocess.run([*delante, BINARIO, *args], input=entrada, capture_output=True,
-                             env=env or entorno(), timeout=tiempo, **popen)
+        popen.setdefault("stdin", subprocess.DEVNULL)
+    popen.setdefault("stdout", subprocess.PIPE)
+    popen.setdefault("stderr", subprocess.PIPE)
+    proceso = subprocess.run([*delante, BINARIO, *args], input=entrada, env=env or entorno(),
+                             timeout=tiempo, **popen)
     return proceso.returncode, proceso.stdout, proceso.stderr
 
 
