@@ -30,6 +30,7 @@ import sys
 import tempfile
 import time
 
+from apoyo import captura
 from apoyo import comun
 from apoyo import geometria
 from apoyo import xventana
@@ -64,11 +65,6 @@ MIN_BARRAS = 10  # black runs in that row that make it the code, not a blank or 
 NEGRO = 0x000000
 BLANCO = 0xFFFFFF
 
-# Fields of /proc/PID/stat after the command name: utime and stime, in clock ticks.
-CAMPO_UTIME = 11
-CAMPO_STIME = 12
-TICS_POR_SEGUNDO = os.sysconf("SC_CLK_TCK")
-
 INFORME_FPS = re.compile(rb"(\d+) frames in ([0-9.]+) seconds = ([0-9.]+) FPS")
 MEMORIA_MAXIMA = re.compile(rb"Maximum resident set size \(kbytes\): (\d+)")
 RENDERIZADOR = re.compile(rb"renderer: (.*)")
@@ -78,21 +74,11 @@ class ErrorMedida(RuntimeError):
     pass
 
 
-def tramos_negros(fila):
-    """How many runs of black pixels the row has."""
-    tramos = 0
-    anterior = None
-    for valor in fila:
-        if valor == NEGRO and anterior != NEGRO:
-            tramos += 1
-        anterior = valor
-    return tramos
-
-
 def codigo_en_pantalla(pantalla):
     """Whether the program's window shows the code: a white margin, then the bars."""
     fila = pantalla.fila(VENTANA_X, FILA_BARRAS, ANCHO_VENTANA)
-    return fila[MARGEN_BLANCO] == BLANCO and tramos_negros(fila) >= MIN_BARRAS
+    barras = captura.tramos([valor == NEGRO for valor in fila])
+    return fila[MARGEN_BLANCO] == BLANCO and len(barras) >= MIN_BARRAS
 
 
 def espera(condicion, que, limite=LIMITE_ESPERA):
@@ -254,15 +240,6 @@ class Medida:
                 1000.0 * self.cpu_servidor / self.cuadros_con_cpu)
 
 
-def tiempo_cpu(pid):
-    """Seconds of processor time that the process has used, all its threads."""
-    if pid is None:
-        return 0.0
-    with open("/proc/%d/stat" % pid) as estado:
-        campos = estado.read().rsplit(")", 1)[1].split()
-    return (int(campos[CAMPO_UTIME]) + int(campos[CAMPO_STIME])) / TICS_POR_SEGUNDO
-
-
 def hijo_unico(pid, limite=LIMITE_ESPERA):
     """The process that pid (here /usr/bin/time) has started."""
     def hijos():
@@ -286,7 +263,8 @@ def sigue_informes(medida, errores, ventana, servidor, duracion):
         informes = INFORME_FPS.findall(os.pread(errores.fileno(), LIMITE_INFORMES, 0))
         if len(informes) == vistos:
             continue
-        ultimo = (tiempo_cpu(ventana), tiempo_cpu(servidor))
+        ultimo = (comun.tiempo_de_cpu(ventana),
+                  0.0 if servidor is None else comun.tiempo_de_cpu(servidor))
         if primero is None:
             primero = ultimo
         else:

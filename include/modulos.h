@@ -13,6 +13,7 @@
 // never through the current directory or the environment.
 constexpr const char *MODULO_VENTANA = "codigo_barras_ventana.so";
 constexpr const char *MODULO_IMAGEN = "codigo_barras_imagen.so";
+constexpr const char *MODULO_LECTURA = "codigo_barras_lectura.so";
 
 // Loads a module; nullptr, with the reason in *fallo, when it cannot be loaded.
 void *carga_modulo(const char *nombre, std::string *fallo);
@@ -35,3 +36,7 @@ struct tabla_imagen {
                                    std::vector<unsigned char> *);
 };
 constexpr const char *NOMBRE_TABLA_IMAGEN = "tabla_imagen_del_modulo";
+
+// What the reader's module gives: lee_codigo_de_imagen (ordenes.h) under this name.
+using funcion_lectura = int (*)(const char *, char *, char *);
+constexpr const char *NOMBRE_LECTURA = "lee_codigo_del_modulo";

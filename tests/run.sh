@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what a fresh machine lacks, builds the program plainly and with the sanitizers,
-# and runs every test of both builds against a private X server.
+# and runs every test of both builds; the tests with windows start private X servers.
 set -euo pipefail
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$raiz"
@@ -25,9 +25,36 @@ nucleos=$(nproc)
 opciones=(-DCODIGO_BARRAS_TESTS=ON -DCODIGO_BARRAS_BENCH=ON -DPython3_EXECUTABLE="$python")
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${opciones[@]}"
 cmake --build build -j "$nucleos"
-cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DCODIGO_BARRAS_SANITIZERS=ON "${opciones[@]}"
+# The sanitizers' build optimised as the plain one: they check the code the optimiser makes
+# as well, and the picture reader's searches would take minutes unoptimised.
+cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCODIGO_BARRAS_SANITIZERS=ON "${opciones[@]}"
 cmake --build build-san -j "$nucleos"
+construido=$SECONDS
 
-con_pantalla=tests/con_pantalla.sh
-bash "$con_pantalla" ctest --test-dir build --output-on-failure -j "$nucleos"
-bash "$con_pantalla" ctest --test-dir build-san --output-on-failure -j "$nucleos"
+# Both builds' tests at once: much of a test is spent waiting (for a window, a prompt, a
+# pause), and the tests with windows start X servers of their own. Each line is prefixed
+# with its build; at the end, each build's tests by time, the slowest first.
+registros=$(mktemp -d)
+trap 'rm -rf "$registros"' EXIT
+prueba() {
+    ctest --test-dir "$1" --output-on-failure -j "$nucleos" 2>&1 | tee "$registros/$1" |
+        sed -u "s|^|[$1] |"
+    return "${PIPESTATUS[0]}"
+}
+prueba build &
+plana=$!
+prueba build-san &
+sanitizers=$!
+fallo=0
+wait "$plana" || fallo=1
+wait "$sanitizers" || fallo=1
+for arbol in build build-san; do
+    echo
+    echo "$arbol, seconds per test:"
+    sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.* *(.*[^ ]) +([0-9.]+) sec$/\3 \1 \2/p' \
+        "$registros/$arbol" | sort -rn | awk '{ printf "%9.2f  %s", $1, $2; $1 = $2 = ""; print }'
+    grep -E "tests passed|Total Test time" "$registros/$arbol"
+done
+echo
+echo "installing and building: $construido s; both builds' tests: $((SECONDS - construido)) s"
+exit "$fallo"

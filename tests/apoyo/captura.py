@@ -1,11 +1,9 @@
-"""Screenshots of an X window, taken with xwd and turned by ImageMagick into a binary PPM:
-a short text header, then the pixels as R, G, B bytes, row after row from the top.
-ImageMagick also writes PNG files of them and reads PNG files back."""
+"""Pictures as the tests look at them: the pixels as R, G, B bytes, row after row from the
+top (a screenshot, taken by xventana, or a PNG file that ImageMagick reads as a binary
+PPM). ImageMagick also writes PNG files of them."""
 
 import re
 import subprocess
-
-from . import comun
 
 CONVERT = "/usr/bin/convert"  # by full path: another convert may come first on the PATH
 
@@ -14,15 +12,15 @@ NEGRO = (0, 0, 0)
 BYTES_PIXEL = 3
 CERO_A_UNO = bytes([1]) + bytes(255)  # a table for bytes.translate: 0 to 1, the rest to 0
 
-# The header as ImageMagick writes it: P6, comment lines (the window's name from xwd), the
-# width and height, and 255 as the largest value of a channel.
-CABECERA_PPM = re.compile(rb"P6\n((?:#[^\n]*\n)*)(\d+) (\d+)\n255\n")
+# The header as ImageMagick writes it: P6, comment lines, the width and height, and 255 as
+# the largest value of a channel.
+CABECERA_PPM = re.compile(rb"P6\n(?:#[^\n]*\n)*(\d+) (\d+)\n255\n")
 # A PNG file that is the same for the same pixels: no dates, no other text.
 SIN_FECHAS_NI_TEXTOS = ["-strip", "-define", "png:exclude-chunks=date,time"]
 
 
 class SinAsentar(TimeoutError):
-    """The picture did not settle in time; ultima is the last screenshot taken."""
+    """A window's picture did not settle in time; ultima is the last screenshot taken."""
 
     def __init__(self, mensaje, ultima):
         super().__init__(mensaje)
@@ -39,16 +37,13 @@ def _convierte(origen, *destino, entrada=None):
 
 
 class Imagen:
-    """The pixels of one picture; (x, y) counts from the top left corner."""
+    """The pixels of one picture; (x, y) counts from the top left corner. nombre: the
+    window's name, for a screenshot."""
 
-    def __init__(self, ppm):
-        cabecera = CABECERA_PPM.match(ppm)
-        if cabecera is None:
-            raise ValueError("not a binary PPM of 8-bit channels: %r" % ppm[:40])
-        comentarios, ancho, alto = cabecera.groups()
-        self.nombre = "\n".join(linea[1:] for linea in comentarios.decode("latin-1").splitlines())
-        self.ancho, self.alto = int(ancho), int(alto)
-        self.pixeles = ppm[cabecera.end():]
+    def __init__(self, ancho, alto, pixeles, nombre=""):
+        self.nombre = nombre
+        self.ancho, self.alto = ancho, alto
+        self.pixeles = pixeles
         if len(self.pixeles) != BYTES_PIXEL * self.ancho * self.alto:
             raise ValueError("%d bytes of pixels for %dx%d"
                              % (len(self.pixeles), self.ancho, self.alto))
@@ -111,14 +106,18 @@ class Imagen:
         _convierte("ppm:-", *SIN_FECHAS_NI_TEXTOS, "png:" + ruta, entrada=ppm)
 
 
-def _imagen(origen, entrada=None):
-    """The picture that ImageMagick reads from origen, as 8-bit channels."""
-    return Imagen(_convierte(origen, "-depth", "8", "ppm:-", entrada=entrada))
+def de_ppm(ppm):
+    """The picture of a binary PPM of 8-bit channels."""
+    cabecera = CABECERA_PPM.match(ppm)
+    if cabecera is None:
+        raise ValueError("not a binary PPM of 8-bit channels: %r" % ppm[:40])
+    ancho, alto = cabecera.groups()
+    return Imagen(int(ancho), int(alto), ppm[cabecera.end():])
 
 
 def lee_png(ruta):
     """The picture of a PNG file."""
-    return _imagen("png:" + ruta)
+    return de_ppm(_convierte("png:" + ruta, "-depth", "8", "ppm:-"))
 
 
 def tramos(banderas):
@@ -134,40 +133,3 @@ def tramos(banderas):
     if inicio is not None:
         resultado.append((inicio, len(banderas) - 1))
     return resultado
-
-
-def captura(ventana, env=None, tiempo=10):
-    """A screenshot of the X window with the given id."""
-    proceso = subprocess.run(["xwd", "-id", str(ventana), "-silent"], capture_output=True,
-                             env=env, timeout=tiempo)
-    if proceso.returncode != 0:
-        raise RuntimeError("xwd ended with %d: %s"
-                           % (proceso.returncode, proceso.stderr.decode("latin-1")))
-    return _imagen("xwd:-", entrada=proceso.stdout)
-
-
-def captura_estable(ventana, env=None, condicion=lambda imagen: True, tiempo=10,
-                    iguales=2, pausa=0.05):
-    """Takes screenshots until condicion holds and the last `iguales` ones are the same.
-
-    The window is redrawn without pause, so a picture that has settled stays the same from
-    one screenshot to the next."""
-    anteriores = []
-    vistas = []
-
-    def asentada():
-        ultima = captura(ventana, env)
-        vistas[:] = [ultima]
-        if not condicion(ultima):
-            anteriores.clear()
-            return None
-        anteriores.append(ultima.pixeles)
-        if len(anteriores) >= iguales and len(set(anteriores[-iguales:])) == 1:
-            return ultima
-        return None
-
-    try:
-        return comun.hasta(asentada, tiempo, "", pausa)
-    except comun.FueraDePlazo:
-        raise SinAsentar("the window's picture did not settle within %s s" % tiempo,
-                         vistas[0] if vistas else None) from None

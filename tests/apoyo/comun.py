@@ -1,6 +1,6 @@
 """What the end-to-end tests, the benchmark and the picture script share: the tree's root,
-the binary under test, the program's texts, runs of the binary through a pipe, one wait for
-a condition, and the wait for a run to block reading its terminal."""
+the binary under test, the program's texts, runs of the binary with its input on a pipe,
+one wait for a condition, and the wait for a run to block reading its terminal."""
 
 import os
 import platform
@@ -82,10 +82,18 @@ def informe_sanitizer(err):
     return None
 
 
-def ejecuta_tuberia(entrada, con_pantalla=False, tiempo=10, args=()):
-    """Runs the program with entrada (bytes) on a pipe; returns (status, stdout, stderr)."""
-    proceso = subprocess.run([BINARIO, *args], input=entrada, capture_output=True,
-                             env=entorno(con_pantalla), timeout=tiempo)
+def ejecuta(*args, entrada=None, env=None, tiempo=20, delante=(), **popen):
+    """Runs the program with the arguments and entrada (bytes) on a pipe as its standard
+    input (None: an empty one), with no display unless env gives one; delante is a command
+    that the program runs under (valgrind); further arguments go to subprocess.run (stdout
+    and stderr are captured unless given). Returns (status, stdout, stderr); raises
+    subprocess.TimeoutExpired, with what came so far, if it runs longer than tiempo."""
+    if entrada is None:
+        popen.setdefault("stdin", subprocess.DEVNULL)
+    popen.setdefault("stdout", subprocess.PIPE)
+    popen.setdefault("stderr", subprocess.PIPE)
+    proceso = subprocess.run([*delante, BINARIO, *args], input=entrada, env=env or entorno(),
+                             timeout=tiempo, **popen)
     return proceso.returncode, proceso.stdout, proceso.stderr
 
 

@@ -25,6 +25,7 @@ from apoyo.comun import (BINARIO, MENU, PIDE_CIFRAS, PIDE_OPCION, SALIDA_ESCAPE,
                    SALIDA_SIN_PANTALLA, SIN_PANTALLA, entorno, espera_lectura, hasta,
                    informe_sanitizer, salida_codificador, salida_no_bloqueante, tiempo_de_cpu,
                    tty)
+from apoyo import servidor_x
 from apoyo.dialogo import CPU_EN_ESPERA, TERMINAL, TUBERIA, Paso, Resultado, en_terminal, en_tuberia
 from apoyo.xventana import Ejecucion
 
@@ -247,6 +248,10 @@ ENTORNOS += [Entorno("standard output %s, %s" % (salida, fin),
                      escribe_en(abre_salida, sigpipe, entrada), b"", SALIDA_NO_ESCRITA, NADA)
              for salida, abre_salida, sigpipe in SALIDAS_PERDIDAS
              for fin, entrada in FINES_SIN_VENTANA]
+
+
+def setUpModule():
+    servidor_x.propio()
 
 
 class PruebaEntornos(unittest.TestCase):

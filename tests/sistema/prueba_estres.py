@@ -223,15 +223,14 @@ def dialogos(semilla):
 # Running them.
 # ---------------------------------------------------------------------------------------
 
-def ejecuta(entrada):
+def cronometra(entrada):
     """(status, stdout, stderr, seconds), or status None when it did not end in time."""
     inicio = time.monotonic()
     try:
-        proceso = subprocess.run([comun.BINARIO], input=entrada, capture_output=True,
-                                 env=ENTORNO, timeout=TIEMPO_MAXIMO)
+        resultado = comun.ejecuta(entrada=entrada, env=ENTORNO, tiempo=TIEMPO_MAXIMO)
     except subprocess.TimeoutExpired as agotado:
         return None, agotado.stdout or b"", agotado.stderr or b"", time.monotonic() - inicio
-    return proceso.returncode, proceso.stdout, proceso.stderr, time.monotonic() - inicio
+    return (*resultado, time.monotonic() - inicio)
 
 
 def fallo(prediccion, resultado):
@@ -277,7 +276,7 @@ def main():
     casos = dialogos(args.semilla)
     if args.caso is not None:
         entrada = casos[args.caso]
-        resultado = ejecuta(entrada)
+        resultado = cronometra(entrada)
         prediccion = modelo([entrada])[0]
         print("input:", repr(entrada))
         print("model:", prediccion[0], prediccion[2])
@@ -291,12 +290,12 @@ def main():
     inicio = time.monotonic()
     hilos = max(2, min(4, (os.cpu_count() or 2) + 1))
     with concurrent.futures.ThreadPoolExecutor(hilos) as grupo:
-        resultados = list(grupo.map(ejecuta, casos))
+        resultados = list(grupo.map(cronometra, casos))
 
     # A run cut short while the machine was busy is given the second alone; a hang is not.
     for numero, resultado in enumerate(resultados):
         if resultado[0] is None and not comun.informe_sanitizer(resultado[2]):
-            resultados[numero] = ejecuta(casos[numero])
+            resultados[numero] = cronometra(casos[numero])
 
     fallos = []
     finales = {}

@@ -32,9 +32,7 @@ BARRAS_RARAS = "20000" "00000" "11000" "11111" "20000"
 
 
 def ejecuta(*args, cwd=None):
-    proceso = subprocess.run([comun.BINARIO, *args], stdin=subprocess.DEVNULL,
-                             capture_output=True, env=comun.entorno(), timeout=30, cwd=cwd)
-    return proceso.returncode, proceso.stdout, proceso.stderr
+    return comun.ejecuta(*args, tiempo=30, cwd=cwd)
 
 
 def trozos_png(datos):

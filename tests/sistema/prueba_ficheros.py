@@ -44,11 +44,8 @@ def ejecuta(*args, usuario=None, grupos=(), env=None, **popen):
         os.setgroups(list(grupos))
         os.setgid(OTRO_GRUPO)
         os.setuid(usuario)
-    popen.setdefault("stdout", subprocess.PIPE)
-    proceso = subprocess.run([comun.BINARIO, *args], stdin=subprocess.DEVNULL,
-                             stderr=subprocess.PIPE, env=env or comun.entorno(), timeout=20,
-                             preexec_fn=como_usuario if usuario is not None else None, **popen)
-    return proceso.returncode, proceso.stdout, proceso.stderr
+    return comun.ejecuta(*args, env=env,
+                         preexec_fn=como_usuario if usuario is not None else None, **popen)
 
 
 def lee(ruta):

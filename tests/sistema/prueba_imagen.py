@@ -14,6 +14,7 @@ import unittest
 
 from apoyo import captura
 from apoyo import comun
+from apoyo import servidor_x
 from apoyo import xventana
 from apoyo.escena import Proyeccion, elementos_de, escena
 from apoyo.geometria import ANCHO_SEPARADOR, INICIO_CODIGO, TAM_VENTANA
@@ -57,6 +58,10 @@ def recorta(origen, destino, ancho, alto):
             "png:" + destino)
 
 
+def setUpModule():
+    servidor_x.propio()
+
+
 class PruebaImagen(unittest.TestCase):
     def setUp(self):
         if not os.environ.get("DISPLAY"):
@@ -76,9 +81,9 @@ class PruebaImagen(unittest.TestCase):
                     "--pdf", self.ruta("imagen.pdf")]
         with xventana.Ejecucion(b"", env=env, args=[*argumentos, *ficheros, "--ventana"]) as run:
             run.busca_ventana()
-            imagen = captura.captura_estable(run.ventana,
-                                             condicion=xventana.es_dibujo_de(TAM_VENTANA),
-                                             tiempo=15)
+            imagen = xventana.captura_estable(run.ventana,
+                                              condicion=xventana.es_dibujo_de(TAM_VENTANA),
+                                              tiempo=15)
             run.pulsa("Escape")
             estado = run.espera_fin()
             salida, errores = run.termina()

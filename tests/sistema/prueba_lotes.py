@@ -28,9 +28,7 @@ def respuesta_cifras(cifras):
 
 
 def ejecuta(args, entrada, **popen):
-    proceso = subprocess.run([comun.BINARIO, *args], input=entrada, capture_output=True,
-                             env=comun.entorno(), timeout=PLAZO, **popen)
-    return proceso.returncode, proceso.stdout, proceso.stderr
+    return comun.ejecuta(*args, entrada=entrada, tiempo=PLAZO, **popen)
 
 
 def lineas_de_error(err):

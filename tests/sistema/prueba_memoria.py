@@ -7,7 +7,6 @@ Usage: prueba_memoria.py VALGRIND
 
 import concurrent.futures
 import os
-import subprocess
 import sys
 
 from apoyo import comun
@@ -75,18 +74,25 @@ DIALOGOS = [
 ]
 
 
-def ejecuta(valgrind, entrada):
-    orden = [valgrind, "-q", "--tool=memcheck", "--error-exitcode=%d" % ERRORES_VALGRIND,
-             "--track-origins=yes", "--leak-check=no", comun.BINARIO]
-    proceso = subprocess.run(orden, input=entrada, capture_output=True,
-                             env=comun.entorno(), timeout=120)
-    return proceso.returncode, proceso.stdout, proceso.stderr
+def bajo_memcheck(valgrind, entrada, origenes=False):
+    """A dialogue under memcheck; with origenes, its reports say where each uninitialised
+    value came from, which costs about half as much again and finds nothing more."""
+    memcheck = [valgrind, "-q", "--tool=memcheck", "--error-exitcode=%d" % ERRORES_VALGRIND,
+                "--track-origins=%s" % ("yes" if origenes else "no"), "--leak-check=no"]
+    return comun.ejecuta(entrada=entrada, delante=memcheck, tiempo=120)
 
 
 def main():
     valgrind = sys.argv[1]
     with concurrent.futures.ThreadPoolExecutor(max(2, min(4, os.cpu_count() or 2))) as grupo:
-        resultados = list(grupo.map(lambda caso: ejecuta(valgrind, caso[1]), DIALOGOS))
+        resultados = list(grupo.map(lambda caso: bajo_memcheck(valgrind, caso[1]), DIALOGOS))
+    # A dialogue where memcheck found errors runs again for its report, with the origins;
+    # it has failed whatever that run finds.
+    for numero, ((_, entrada, _, _), (obtenido, salida, errores)) in enumerate(
+            zip(DIALOGOS, resultados)):
+        if obtenido == ERRORES_VALGRIND:
+            otra = bajo_memcheck(valgrind, entrada, origenes=True)[2]
+            resultados[numero] = (obtenido, salida, errores + b"\nagain, with origins:\n" + otra)
 
     fallos = 0
     for (nombre, entrada, estado, final), (obtenido, salida, errores) in zip(DIALOGOS,

@@ -14,6 +14,7 @@ import tempfile
 import unittest
 
 from apoyo import comun
+from apoyo.comun import ejecuta
 
 VERSION = None  # from the command line
 
@@ -29,15 +30,6 @@ DIECISIETE = "12345678901234567"
 FIRMAS = {"png": b"\x89PNG\r\n\x1a\n", "svg": b"<?xml", "pdf": b"%PDF-"}
 # The one part of cairo's PDF that changes from run to run.
 FECHA_PDF = re.compile(rb"/CreationDate \(D:[0-9]+Z?\)")
-
-
-def ejecuta(*args, env=None, **popen):
-    """Runs the program with the arguments, no display and empty input; returns
-    (status, stdout, stderr)."""
-    proceso = subprocess.run([comun.BINARIO, *args], stdin=subprocess.DEVNULL,
-                             capture_output=True, env=env or comun.entorno(), timeout=20,
-                             **popen)
-    return proceso.returncode, proceso.stdout, proceso.stderr
 
 
 def lineas_codigo(cifras):
@@ -166,7 +158,7 @@ class PruebaOrdenes(unittest.TestCase):
             comun.salida_codificador("12345")
         for args in ([], ["-sync"], ["-x"], ["-iconic", "-gldebug"]):
             with self.subTest(args=args):
-                estado, out, err = comun.ejecuta_tuberia(entrada, args=args)
+                estado, out, err = ejecuta(*args, entrada=entrada)
                 self.assertEqual(out, esperado)
                 self.assertEqual(estado, comun.SALIDA_SIN_PANTALLA, err)
 

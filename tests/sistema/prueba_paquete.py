@@ -22,7 +22,7 @@ NOMBRE = "codigo-barras"
 BINARIO = "./usr/bin/codigo_barras"
 # The window's and the pictures' code, loaded by the program when it needs them, in its
 # private directory under the machine's multiarch directory.
-MODULOS = ["codigo_barras_ventana.so", "codigo_barras_imagen.so"]
+MODULOS = ["codigo_barras_ventana.so", "codigo_barras_imagen.so", "codigo_barras_lectura.so"]
 DIRECTORIO_MODULOS = "./usr/lib/%s/codigo-barras/"
 PAGINA = "./usr/share/man/man1/codigo_barras.1.gz"
 COPYRIGHT = "./usr/share/doc/codigo-barras/copyright"

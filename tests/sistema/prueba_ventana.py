@@ -18,15 +18,19 @@ import pexpect
 
 from apoyo import captura
 from apoyo import comun
+from apoyo import servidor_x
 from apoyo.dialogo import terminal
 from apoyo.escena import Proyeccion, diferencias, elementos_de, escena
 from apoyo.geometria import (ALTO_GLIFO, CABEZA_BARRA, INICIO_CODIGO, PIE_BARRA, POSICION_VENTANA,
                        TAM_GUARDADO, TAM_VENTANA, TITULO)
 from apoyo.xventana import (ENTRADA_12345, ESPERA_SALIDA, Ejecucion, Xlib, abre_12345, busca_ventana,
-                      entorno_ventana, es_dibujo_de, espera_que_desaparezca, medida_ventana,
-                      pulsa, xdotool)
+                      captura_estable, entorno_ventana, es_dibujo_de, espera_que_desaparezca,
+                      fotogramas, medida_ventana, pulsa, xdotool)
 
-OBSERVA_SIN_CAMBIOS = 0.6
+# Frames watched after keys that must change nothing. The keys have reached the program
+# when they are sent; the first frame after that may have been drawn before it read them,
+# the second is drawn after; the rest make sure.
+FOTOGRAMAS_SIN_CAMBIOS = 4
 PAUSA_TRAS_PARAR = 0.3  # seconds for the last frame of a stopped program to reach the server
 
 CODIGO_12345 = comun.codigo_de("12345")
@@ -35,6 +39,10 @@ BARRAS_12345 = "".join(CODIGO_12345)
 # The window with the code of 12345 as the README shows it, and what makes it again.
 IMAGEN_DOCUMENTADA = "docs/ventana_12345.png"
 REHACE_IMAGEN = "bash docs/haz_ventana.sh"
+
+
+def setUpModule():
+    servidor_x.propio()
 
 
 class PruebaConPantalla(unittest.TestCase):
@@ -64,7 +72,7 @@ class PruebaConPantalla(unittest.TestCase):
                     and (distinta_de is None or imagen.pixeles != distinta_de.pixeles)
                     and (igual_a is None or imagen.pixeles == igual_a.pixeles))
         try:
-            return captura.captura_estable(ventana, condicion=condicion, tiempo=15)
+            return captura_estable(ventana, condicion=condicion, tiempo=15)
         except captura.SinAsentar as sin_asentar:
             if sin_asentar.ultima is None:
                 raise
@@ -73,13 +81,10 @@ class PruebaConPantalla(unittest.TestCase):
                 " the same as the one expected" if igual_a else ""))
 
     def sin_cambios(self, ventana, referencia, mensaje):
-        """Screenshots for a while, each the same as the reference."""
-        limite = time.monotonic() + OBSERVA_SIN_CAMBIOS
-        while time.monotonic() < limite:
-            imagen = captura.captura(ventana)
+        """Screenshots of the next frames, each the same as the reference."""
+        for imagen in fotogramas(ventana, FOTOGRAMAS_SIN_CAMBIOS):
             if imagen.pixeles != referencia.pixeles:
                 self.falla_con(imagen, mensaje)
-            time.sleep(0.05)
 
     def falla_con(self, imagen, mensaje):
         """Fails, keeping the picture as a PNG file to look at."""
@@ -227,7 +232,7 @@ class PruebaVentanaDe12345(PruebaConPantalla):
             # to the server; let it land before painting.
             time.sleep(PAUSA_TRAS_PARAR)
             pantalla.pinta(self.ejecucion.ventana, 10, 10, 60, 40, 0xff0000)
-            pintada = captura.captura(self.ejecucion.ventana)
+            pintada = pantalla.imagen(self.ejecucion.ventana)
             self.assertEqual(pintada.pixel(30, 30), (255, 0, 0))
         finally:
             proceso.send_signal(signal.SIGCONT)

@@ -2,6 +2,7 @@
 #include "estados.h"
 #include "lectura.h"
 #include "mensajes.h"
+#include "modulos.h"
 #include "ordenes.h"
 
 #include <cerrno>
@@ -67,4 +68,10 @@ int lee_codigo_de_imagen(const char *ruta, char *cifras, char *linea)
     *l = '\0';
     cifras[leido.cuantas - 1] = '\0';
     return SALIDA_BIEN;
+}
+
+extern "C" __attribute__((visibility("default"))) int
+lee_codigo_del_modulo(const char *ruta, char *cifras, char *linea)
+{
+    return lee_codigo_de_imagen(ruta, cifras, linea);
 }
