@@ -3,17 +3,10 @@
 # program and the bare window in build-bench, starts a private X server and runs
 # bench/mide.py in it. Arguments go to mide.py (for instance --duracion 5).
 set -euo pipefail
-raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cd "$raiz"
+grupos=""
+objetivos="ventana_vacia geometria_ventana"
+. "$(dirname "${BASH_SOURCE[0]}")/construye.sh"
 
-directorio=build-bench
-bash herramientas/instala_paquetes.sh programa medida
-
-cmake -S . -B "$directorio" -DCODIGO_BARRAS_TESTS=OFF -DCODIGO_BARRAS_BENCH=ON >/dev/null
-cmake --build "$directorio" --target codigo_barras ventana_vacia geometria_ventana \
-    -j "$(nproc)" >/dev/null
-
-echo "load average before the run: $(cut -d ' ' -f 1-3 /proc/loadavg) on $(nproc) cores"
 # A private X server, whose own processor time is measured too.
 PYTHONPATH=$raiz/tests CODIGO_BARRAS_GEOMETRIA=$directorio/geometria_ventana \
     bash tests/con_pantalla.sh python3 bench/mide.py --programa "$directorio/codigo_barras" \
