@@ -21,9 +21,10 @@ fi
 bash herramientas/instala_paquetes.sh "${paquetes[@]}"
 
 nucleos=$(nproc)
-# The tests and the benchmark's window are off by default; both builds need them.
-opciones=(-DCODIGO_BARRAS_TESTS=ON -DCODIGO_BARRAS_BENCH=ON -DPython3_EXECUTABLE="$python")
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${opciones[@]}"
+# The tests are off by default; both builds need them. The benchmark's programs are built
+# once, in the plain build, to see that they still build.
+opciones=(-DCODIGO_BARRAS_TESTS=ON -DPython3_EXECUTABLE="$python")
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCODIGO_BARRAS_BENCH=ON "${opciones[@]}"
 cmake --build build -j "$nucleos"
 # The sanitizers' build optimised as the plain one: they check the code the optimiser makes
 # as well, and the picture reader's searches would take minutes unoptimised.
