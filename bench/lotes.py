@@ -120,8 +120,6 @@ def main():
     parser.add_argument("--desnudos", required=True, help="directory of the bare references")
     args = parser.parse_args()
     d = args.desnudos
-    print("load average before the run: %s on %d cores"
-          % (" ".join(open("/proc/loadavg").read().split()[:3]), os.cpu_count()))
     with tempfile.TemporaryDirectory(prefix="lotes-") as directorio:
         arranque(args.programa, os.path.join(d, "hola"))
         texto(args.programa, os.path.join(d, "lote_desnudo"), directorio)
