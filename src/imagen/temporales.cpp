@@ -18,6 +18,8 @@ struct ranura_temporal {
 struct registro_temporales {
     ranura_temporal ranuras[RANURAS_TEMPORALES];
     std::atomic<bool> manejadores_puestos;
+    // Set by the handler before it looks at the slots: no temporary is made after it.
+    std::atomic<bool> terminando;
 };
 
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots");
@@ -40,6 +42,7 @@ static sigset_t conjunto_de_senales()
 // Only async-signal-safe calls: unlink, sigaction, raise.
 static void al_recibir_senal(int senal)
 {
+    registro.terminando.store(true);
     for (ranura_temporal &ranura : registro.ranuras) {
         while (ranura.estado.load() == RANURA_LLENANDOSE) {
         }
@@ -86,6 +89,16 @@ int crea_temporal(std::string *nombre, int *ranura)
     sigset_t senales = conjunto_de_senales(), antes;
     pthread_sigmask(SIG_BLOCK, &senales, &antes);
     *ranura = toma_ranura();
+    // A slot taken after the handler has looked at it would keep a name that nobody
+    // removes: once the process is ending, this thread waits for the end, its signals
+    // blocked. Taking the slot before reading the flag, as the handler sets the flag before
+    // reading the slots, leaves no order in which both miss the other.
+    if (registro.terminando.load()) {
+        if (*ranura >= 0)
+            registro.ranuras[*ranura].estado.store(RANURA_LIBRE);
+        for (;;)
+            pause();
+    }
     int descriptor = mkstemp(&(*nombre)[0]);
     int error = errno;
     if (*ranura >= 0) {
