@@ -75,10 +75,13 @@ DIALOGOS = [
 
 
 def bajo_memcheck(valgrind, entrada, origenes=False):
-    """A dialogue under memcheck; with origenes, its reports say where each uninitialised
-    value came from, which costs about half as much again and finds nothing more."""
+    """A dialogue under memcheck; with origenes, for a report, it says where each
+    uninitialised value came from and names inlined functions in its stacks, which costs
+    about half as much again and finds nothing more."""
+    informe = "yes" if origenes else "no"
     memcheck = [valgrind, "-q", "--tool=memcheck", "--error-exitcode=%d" % ERRORES_VALGRIND,
-                "--track-origins=%s" % ("yes" if origenes else "no"), "--leak-check=no"]
+                "--track-origins=" + informe, "--read-inline-info=" + informe,
+                "--leak-check=no"]
     return comun.ejecuta(entrada=entrada, delante=memcheck, tiempo=120)
 
 
