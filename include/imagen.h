@@ -32,7 +32,8 @@ constexpr double MAX_PIXELES_PNG = 50e6;
 
 // A label's size as a PNG, in pixels, into *ancho and *alto: the narrow width and the
 // bars' height are rounded to whole pixels, at least 1. False when it is larger than
-// MAX_LADO_PNG or MAX_PIXELES_PNG allow; escribe_imagen does not check it.
+// MAX_LADO_PNG or MAX_PIXELES_PNG allow, and then the PNG writers refuse the label with
+// EFBIG.
 bool tamano_etiqueta_png(const int *elementos, int cuantos, const opciones_imagen &opciones,
                          long *ancho, long *alto);
 

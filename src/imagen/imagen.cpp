@@ -261,6 +261,10 @@ static long pixeles_por_metro(const opciones_imagen &opciones)
 static int escribe_png(const int *elementos, int cuantos, const opciones_imagen &opciones,
                        escritor_bytes escribe, void *cierre)
 {
+    // A label too large for memory is refused before its surface is made, whoever asks.
+    long ancho, alto;
+    if (opciones.etiqueta && !tamano_etiqueta_png(elementos, cuantos, opciones, &ancho, &alto))
+        return EFBIG;
     pagina p = mide_pagina(FORMATO_PNG, elementos, cuantos, opciones);
     cairo_surface_t *superficie = cairo_image_surface_create(
         CAIRO_FORMAT_A1, static_cast<int>(lround(p.ancho)), static_cast<int>(lround(p.alto)));
@@ -379,7 +383,6 @@ int cierra_hoja_pdf(hoja_pdf *hoja)
 }
 
 extern "C" __attribute__((visibility("default"))) const tabla_imagen tabla_imagen_del_modulo = {
-    escribe_imagen,       escribe_imagen_en_destino, abre_hoja_pdf,
-    anade_pagina,         cierra_hoja_pdf,           tamano_etiqueta_png,
-    codifica_png_en_memoria,
+    escribe_imagen,  escribe_imagen_en_destino, abre_hoja_pdf,           anade_pagina,
+    cierra_hoja_pdf, tamano_etiqueta_png,       codifica_png_en_memoria,
 };

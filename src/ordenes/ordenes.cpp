@@ -224,14 +224,12 @@ int ejecuta_ordenes(int argc, char **argv)
     opciones_imagen opciones = {};
     if (resultado == SALIDA_BIEN)
         resultado = comprueba_combinacion(pedido);
-    if (resultado == SALIDA_BIEN && es_lote(pedido)) {
+    if (resultado == SALIDA_BIEN && es_lote(pedido))
         resultado = comprueba_lote(pedido);
-        if (resultado == SALIDA_BIEN)
-            resultado = ejecuta_lote(pedido, opciones);
-        return termina_salida(resultado);
-    }
     if (resultado == SALIDA_BIEN)
         resultado = lee_opciones_etiqueta(pedido, &opciones);
+    if (resultado == SALIDA_BIEN && es_lote(pedido))
+        return termina_salida(ejecuta_lote(pedido, opciones));
     if (resultado == SALIDA_BIEN)
         resultado = convierte(pedido, opciones);
     resultado = termina_salida(resultado);

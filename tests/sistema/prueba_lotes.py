@@ -232,6 +232,35 @@ class PruebaImagenes(unittest.TestCase):
                         esperado = NUMERO_DE_SUPERFICIE.sub(b"", esperado)
                     self.assertEqual(visto, esperado)
 
+    def test_etiquetas(self):
+        """The label options reach every line's file, the same bytes as the one-value run
+        with them; a line whose PNG label would be too large gets a numbered message and no
+        file, and the batch goes on."""
+        medidas = ["--etiqueta", "--modulo", "1", "--ppp", "2400"]
+        with tempfile.TemporaryDirectory() as directorio:
+            plantilla = os.path.join(directorio, "{n}.png")
+            estado, out, err = ejecuta(["--cifras", "-", *medidas, "--png", plantilla],
+                                       b"7\n12345678901234567\n55\n")
+            self.assertEqual(estado, SALIDA_FALLO, err)
+            self.assertEqual(lineas_de_error(err), [2])
+            self.assertIn(b"2.png", err)
+            self.assertEqual(sorted(os.listdir(directorio)), ["1.png", "3.png"])
+            for numero, valor in ((1, "7"), (3, "55")):
+                with self.subTest(linea=numero):
+                    uno = os.path.join(directorio, "uno.png")
+                    self.assertEqual(ejecuta(["--cifras", valor, *medidas, "--png", uno],
+                                             b"")[0], 0)
+                    with open(plantilla.format(n=numero), "rb") as f, open(uno, "rb") as g:
+                        self.assertEqual(f.read(), g.read())
+                    os.unlink(uno)
+        for args, esperado in ((["--etiqueta", "--modulo", "0", "--png", "{n}.png"], SALIDA_FALLO),
+                               (["--etiqueta"], SALIDA_USO),
+                               (["--modulo", "1", "--png", "{n}.png"], SALIDA_USO)):
+            with self.subTest(args=args), tempfile.TemporaryDirectory() as directorio:
+                estado, out, err = ejecuta(["--cifras", "-", *args], b"7\n", cwd=directorio)
+                self.assertEqual((estado, out, os.listdir(directorio)), (esperado, b"", []),
+                                 err)
+
     def test_barras_png(self):
         with tempfile.TemporaryDirectory() as directorio:
             plantilla = os.path.join(directorio, "{n}.png")
