@@ -3,6 +3,7 @@
 
 #include "imagen.h"
 
+#include <string>
 #include <vector>
 
 // What the command line asked for. A value is the argument as given, nullptr when its
@@ -25,6 +26,16 @@ struct peticion {
     // argv[0], the toolkit's options for the window, and a closing nullptr.
     std::vector<char *> argumentos_toolkit;
 };
+
+// Why a value is no good for --cifras or --barras, as a message words it; empty for a
+// good one. motivo_barras leaves the code in final, as the decoder reads it.
+std::string motivo_cifras(const char *cifras);
+std::string motivo_barras(const char *barras);
+
+// The texts of an answer, added to *texto: the groups of the code in final separated by
+// one space, or the digits of a well-formed bar string separated by one space.
+void anade_codigo(std::string *texto);
+void anade_cifras_de_barras(const char *barras, std::string *texto);
 
 // Whether the request names any picture file.
 bool alguna_imagen(const peticion &pedido);

@@ -340,25 +340,10 @@ static int comprueba_linea(const lote &l, long numero, const linea_leida &linea)
                        linea.largo);
     if (linea.con_nulo)
         return informa(SALIDA_FALLO, "linea %ld: contiene un caracter nulo", numero);
-    if (l.cifras) {
-        if (!solo_cifras(valor))
-            return informa(SALIDA_FALLO, "linea %ld: %s no son cifras decimales: solo valen 0 a 9",
-                           numero, visible(valor).c_str());
-        if (!cifras_aceptables(valor))
-            return informa(SALIDA_FALLO, "linea %ld: %s tiene mas de %d cifras", numero,
-                           visible(valor).c_str(), MAX_CIFRAS);
+    std::string motivo = l.cifras ? motivo_cifras(valor) : motivo_barras(valor);
+    if (motivo.empty())
         return SALIDA_BIEN;
-    }
-    // The decoder counts as it goes; each line starts afresh.
-    error = 0;
-    contador_de_doses = 0;
-    if (barras_bien_formadas(valor))
-        return SALIDA_BIEN;
-    return informa(SALIDA_FALLO,
-                   "linea %ld: el codigo de barras %s no esta bien formado: solo 0, 1 y 2, en "
-                   "grupos de 5, de 2 a %d grupos, con 20000 al principio y al final y ningun "
-                   "otro 2",
-                   numero, visible(valor).c_str(), MAX_GRUPOS);
+    return informa(SALIDA_FALLO, "linea %ld: %s", numero, motivo.c_str());
 }
 
 // The answer of a good line, and its code for the pictures; the code is built in final,
@@ -374,19 +359,9 @@ static void responde(const lote &l, trabajo *t)
         guarda_codigo(t->valor, numeros, &suma);
         r += static_cast<char>('0' + digito_de_control(suma));
         r += '\t';
-        for (int k = 0; k < final_codigo; k++) {
-            if (k > 0 && k % ELEMENTOS_POR_GRUPO == 0)
-                r += ' ';
-            r += caracter_de_elemento(final[k]);
-        }
+        anade_codigo(&r);
     } else {
-        int cifras[MAX_GRUPOS];
-        int cuantas = cifras_de_barras(t->valor, cifras);
-        for (int k = 0; k < cuantas; k++) {
-            if (k > 0)
-                r += ' ';
-            r += static_cast<char>('0' + cifras[k]);
-        }
+        anade_cifras_de_barras(t->valor, &r);
     }
     r += '\n';
     t->cuantos = final_codigo;

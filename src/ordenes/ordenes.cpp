@@ -9,8 +9,10 @@
 #include "mensajes.h"
 #include "modulos.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #ifndef VERSION_PROGRAMA
 #error "VERSION_PROGRAMA must be defined by the build"
@@ -95,47 +97,65 @@ static int comprueba_combinacion(const peticion &pedido)
     return SALIDA_BIEN;
 }
 
-static int comprueba_cifras(const char *cifras)
+// snprintf into a string, for the reasons below.
+static std::string con_formato(const char *formato, ...) __attribute__((format(printf, 1, 2)));
+
+static std::string con_formato(const char *formato, ...)
+{
+    char texto[512];
+    va_list argumentos;
+    va_start(argumentos, formato);
+    vsnprintf(texto, sizeof texto, formato, argumentos);
+    va_end(argumentos);
+    return texto;
+}
+
+std::string motivo_cifras(const char *cifras)
 {
     if (cifras_aceptables(cifras) && cifras[0] != '\0')
-        return SALIDA_BIEN;
+        return std::string();
     if (cifras[0] == '\0')
-        return informa(SALIDA_FALLO, "'--cifras' necesita de 1 a %d cifras decimales", MAX_CIFRAS);
+        return con_formato("'--cifras' necesita de 1 a %d cifras decimales", MAX_CIFRAS);
     if (!solo_cifras(cifras))
-        return informa(SALIDA_FALLO, "%s no son cifras decimales: solo valen 0 a 9",
-                       visible(cifras).c_str());
-    return informa(SALIDA_FALLO, "%s tiene mas de %d cifras", visible(cifras).c_str(), MAX_CIFRAS);
+        return visible(cifras) + " no son cifras decimales: solo valen 0 a 9";
+    return con_formato("%s tiene mas de %d cifras", visible(cifras).c_str(), MAX_CIFRAS);
 }
 
-static int comprueba_barras(const char *barras)
+std::string motivo_barras(const char *barras)
 {
+    // The decoder's flags are only ever raised as it reads; each value starts afresh.
+    error = 0;
+    contador_de_doses = 0;
     if (barras_bien_formadas(barras))
-        return SALIDA_BIEN;
-    return informa(SALIDA_FALLO,
-                   "el codigo de barras %s no esta bien formado: solo 0, 1 y 2, en grupos de "
-                   "5, de 2 a %d grupos, con 20000 al principio y al final y ningun otro 2",
-                   visible(barras).c_str(), MAX_GRUPOS);
+        return std::string();
+    return con_formato("el codigo de barras %s no esta bien formado: solo 0, 1 y 2, en grupos de "
+                       "5, de 2 a %d grupos, con 20000 al principio y al final y ningun otro 2",
+                       visible(barras).c_str(), MAX_GRUPOS);
 }
 
-// The code's groups separated by one space, as the dialogue prints them, and the digits
-// with the check digit.
-static void escribe_codigo_en_linea(const char *cifras, int suma)
+void anade_codigo(std::string *texto)
 {
     for (int k = 0; k < final_codigo; k++) {
         if (k > 0 && k % ELEMENTOS_POR_GRUPO == 0)
-            fputc(' ', stdout);
-        fputc(caracter_de_elemento(final[k]), stdout);
+            *texto += ' ';
+        *texto += caracter_de_elemento(final[k]);
     }
-    printf("\n%s - %d\n", cifras, digito_de_control(suma));
 }
 
-static void escribe_cifras_en_linea(const char *barras)
+void anade_cifras_de_barras(const char *barras, std::string *texto)
 {
     int cifras[MAX_GRUPOS];
     int cuantas = cifras_de_barras(barras, cifras);
-    for (int k = 0; k < cuantas; k++)
-        printf(k == 0 ? "%d" : " %d", cifras[k]);
-    fputc('\n', stdout);
+    for (int k = 0; k < cuantas; k++) {
+        if (k > 0)
+            *texto += ' ';
+        *texto += static_cast<char>('0' + cifras[k]);
+    }
+}
+
+static int comprueba(const std::string &motivo)
+{
+    return motivo.empty() ? SALIDA_BIEN : informa(SALIDA_FALLO, "%s", motivo.c_str());
 }
 
 static int escribe_imagenes(const peticion &pedido, const opciones_imagen &opciones)
@@ -174,10 +194,10 @@ static int convierte(const peticion &pedido, const opciones_imagen &opciones)
     // prints its digits.
     char cifras_leidas[MAX_GRUPOS + 1];
     char linea_leida[2 * MAX_GRUPOS + 1];
-    int resultado = pedido.leer != nullptr
-                        ? lee_codigo_de_imagen(pedido.leer, cifras_leidas, linea_leida)
-                    : cifras != nullptr ? comprueba_cifras(cifras)
-                                        : comprueba_barras(barras);
+    int resultado =
+        pedido.leer != nullptr
+            ? lee_codigo_de_imagen(pedido.leer, cifras_leidas, linea_leida)
+            : comprueba(cifras != nullptr ? motivo_cifras(cifras) : motivo_barras(barras));
     if (resultado != SALIDA_BIEN)
         return resultado;
     int suma = 0;
@@ -194,12 +214,19 @@ static int convierte(const peticion &pedido, const opciones_imagen &opciones)
     if (resultado != SALIDA_BIEN)
         return resultado;
     if (imagenes_a_la_salida(pedido) == 0) {
-        if (pedido.leer != nullptr)
-            fputs(linea_leida, stdout);
-        else if (cifras != nullptr)
-            escribe_codigo_en_linea(cifras, suma);
-        else
-            escribe_cifras_en_linea(barras);
+        // The code's groups separated by one space, as the dialogue prints them, and the
+        // digits with the check digit; or the digits of a bar string.
+        std::string texto;
+        if (pedido.leer != nullptr) {
+            texto = linea_leida;
+        } else if (cifras != nullptr) {
+            anade_codigo(&texto);
+            texto += con_formato("\n%s - %d\n", cifras, digito_de_control(suma));
+        } else {
+            anade_cifras_de_barras(barras, &texto);
+            texto += '\n';
+        }
+        fputs(texto.c_str(), stdout);
     }
     return SALIDA_BIEN;
 }
