@@ -15,8 +15,9 @@ constexpr const char *MODULO_VENTANA = "codigo_barras_ventana.so";
 constexpr const char *MODULO_IMAGEN = "codigo_barras_imagen.so";
 constexpr const char *MODULO_LECTURA = "codigo_barras_lectura.so";
 
-// Loads a module; nullptr, with the reason in *fallo, when it cannot be loaded.
-void *carga_modulo(const char *nombre, std::string *fallo);
+// Loads a module, the first time, and finds one of its symbols; nullptr, with the reason in
+// *fallo, when either cannot be done.
+void *simbolo_del_modulo(const char *nombre, const char *simbolo, std::string *fallo);
 
 // Loads the module and runs its abre_ventana; never returns. A module that cannot be
 // loaded ends the process with SALIDA_FALLO after a message.

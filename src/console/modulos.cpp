@@ -30,7 +30,7 @@ static std::string directorio_del_programa()
 }
 
 // The installed place first; a build tree keeps the module beside the executable.
-void *carga_modulo(const char *nombre, std::string *fallo)
+static void *carga_modulo(const char *nombre, std::string *fallo)
 {
     std::string directorio = directorio_del_programa();
     if (directorio.empty()) {
@@ -52,14 +52,22 @@ void *carga_modulo(const char *nombre, std::string *fallo)
     return nullptr;
 }
 
+void *simbolo_del_modulo(const char *nombre, const char *simbolo, std::string *fallo)
+{
+    void *modulo = carga_modulo(nombre, fallo);
+    if (modulo == nullptr)
+        return nullptr;
+    void *encontrado = dlsym(modulo, simbolo);
+    if (encontrado == nullptr)
+        *fallo = std::string("el modulo no tiene ") + simbolo;
+    return encontrado;
+}
+
 void abre_ventana_del_modulo(int *argc, char **argv)
 {
     std::string fallo;
-    void *modulo = carga_modulo(MODULO_VENTANA, &fallo);
-    void *simbolo = modulo != nullptr ? dlsym(modulo, NOMBRE_ABRE_VENTANA) : nullptr;
+    void *simbolo = simbolo_del_modulo(MODULO_VENTANA, NOMBRE_ABRE_VENTANA, &fallo);
     if (simbolo == nullptr) {
-        if (modulo != nullptr)
-            fallo = std::string("el modulo no tiene ") + NOMBRE_ABRE_VENTANA;
         if (salida_a_media_linea() && isatty(STDERR_FILENO))
             fputc('\n', stderr);
         fprintf(stderr, "%s: no se puede abrir la ventana: %s\n", PROGRAMA, fallo.c_str());

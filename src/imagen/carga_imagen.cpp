@@ -5,7 +5,6 @@
 #include "modulos.h"
 
 #include <cerrno>
-#include <dlfcn.h>
 #include <mutex>
 
 struct carga_imagen {
@@ -20,9 +19,8 @@ static const tabla_imagen *tabla()
 {
     std::call_once(carga.una_vez, [] {
         std::string fallo;
-        void *modulo = carga_modulo(MODULO_IMAGEN, &fallo);
-        if (modulo != nullptr)
-            carga.tabla = static_cast<const tabla_imagen *>(dlsym(modulo, NOMBRE_TABLA_IMAGEN));
+        carga.tabla = static_cast<const tabla_imagen *>(
+            simbolo_del_modulo(MODULO_IMAGEN, NOMBRE_TABLA_IMAGEN, &fallo));
     });
     return carga.tabla;
 }

@@ -5,13 +5,10 @@
 #include "modulos.h"
 #include "ordenes.h"
 
-#include <dlfcn.h>
-
 int lee_codigo_de_imagen(const char *ruta, char *cifras, char *linea)
 {
     std::string fallo;
-    void *modulo = carga_modulo(MODULO_LECTURA, &fallo);
-    void *simbolo = modulo != nullptr ? dlsym(modulo, NOMBRE_LECTURA) : nullptr;
+    void *simbolo = simbolo_del_modulo(MODULO_LECTURA, NOMBRE_LECTURA, &fallo);
     if (simbolo == nullptr)
         return informa(SALIDA_FALLO, "no se pueden leer imagenes: %s", fallo.c_str());
     return reinterpret_cast<funcion_lectura>(simbolo)(ruta, cifras, linea);
