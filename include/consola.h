@@ -14,6 +14,9 @@ constexpr int LECTURA_FIN = 2; // end of input before anything was read
 // wait itself fails.
 bool aun_no_esta_listo(int error);
 bool espera_descriptor(int descriptor, short suceso);
+// Writes all of bytes to the descriptor, waiting that way while it takes nothing; returns 0
+// or the errno value of the write that failed (EIO for one that wrote nothing).
+int escribe_todo(int descriptor, const char *bytes, size_t largo);
 
 void descarta_pendiente();
 int lee_entero(int *valor);

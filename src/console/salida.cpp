@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <poll.h>
 #include <unistd.h>
 
 // Status of a run whose console output did not all reach standard output.
@@ -19,30 +18,22 @@ static int error_salida;
 static char ultimo_escrito = '\n';
 
 // Writes everything or reports an error, which the stream keeps for ferror().
-static ssize_t escribe_todo(void *, const char *datos, size_t largo)
+static ssize_t escribe_en_salida(void *, const char *datos, size_t largo)
 {
-    size_t escritos = 0;
-    while (escritos < largo) {
-        ssize_t n = write(STDOUT_FILENO, datos + escritos, largo - escritos);
-        if (n > 0) {
-            escritos += n;
-            ultimo_escrito = datos[escritos - 1];
-        } else if (n < 0 && errno == EINTR)
-            continue;
-        else if (n < 0 && aun_no_esta_listo(errno) && espera_descriptor(STDOUT_FILENO, POLLOUT))
-            continue;
-        else {
-            if (error_salida == 0)
-                error_salida = n < 0 ? errno : EIO;
-            return -1;
-        }
+    int fallo = escribe_todo(STDOUT_FILENO, datos, largo);
+    if (fallo != 0) {
+        if (error_salida == 0)
+            error_salida = fallo;
+        return -1;
     }
+    if (largo > 0)
+        ultimo_escrito = datos[largo - 1];
     return static_cast<ssize_t>(largo);
 }
 
 void prepara_salida()
 {
-    cookie_io_functions_t funciones = {nullptr, escribe_todo, nullptr, nullptr};
+    cookie_io_functions_t funciones = {nullptr, escribe_en_salida, nullptr, nullptr};
     FILE *salida = fopencookie(nullptr, "w", funciones);
     // Without memory for it the process's own stream still writes, only without the wait.
     if (salida != nullptr)

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,24 +56,6 @@ static mode_t mascara_actual()
     mode_t mascara = umask(0);
     umask(mascara);
     return mascara;
-}
-
-static int escribe_todo(int descriptor, const char *bytes, size_t largo)
-{
-    while (largo > 0) {
-        ssize_t n = write(descriptor, bytes, largo);
-        if (n > 0) {
-            bytes += n;
-            largo -= static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && aun_no_esta_listo(errno) && espera_descriptor(descriptor, POLLOUT)) {
-            continue;
-        } else {
-            return n < 0 ? errno : EIO;
-        }
-    }
-    return 0;
 }
 
 // A name that ends in '/' and is not there names a directory, which a picture cannot
