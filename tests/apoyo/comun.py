@@ -2,10 +2,14 @@
 the binary under test, the program's texts, runs of the binary with its input on a pipe,
 one wait for a condition, and the wait for a run to block reading its terminal."""
 
+import atexit
 import os
 import platform
 import re
+import shutil
+import stat
 import subprocess
+import tempfile
 import time
 
 RAIZ = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -205,3 +209,19 @@ def salida_codificador(cifras):
     grupos = "".join(g + " " for g in codigo_de(cifras)).encode()
     return (CABECERA_CODIGO + grupos
             + LINEA_RESULTADO % (cifras.encode(), digito_de_control(cifras)))
+
+
+_nodos = []
+
+
+def abre_lleno():
+    """A descriptor open for writing on a full device, made for the tests with mknod (char
+    1, 7; this needs root) in a directory of their own, removed at exit: never the machine's
+    own /dev."""
+    if not _nodos:
+        directorio = tempfile.mkdtemp(prefix="nodos-")
+        atexit.register(shutil.rmtree, directorio, True)
+        lleno = os.path.join(directorio, "lleno")
+        os.mknod(lleno, 0o666 | stat.S_IFCHR, os.makedev(1, 7))
+        _nodos.append(lleno)
+    return os.open(_nodos[0], os.O_WRONLY)

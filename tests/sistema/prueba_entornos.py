@@ -21,7 +21,7 @@ import unittest
 import pexpect
 from pexpect import fdpexpect
 
-from apoyo.comun import (BINARIO, MENU, PIDE_CIFRAS, PIDE_OPCION, SALIDA_ESCAPE,
+from apoyo.comun import (BINARIO, MENU, abre_lleno, PIDE_CIFRAS, PIDE_OPCION, SALIDA_ESCAPE,
                    SALIDA_SIN_PANTALLA, SIN_PANTALLA, entorno, espera_lectura, hasta,
                    informe_sanitizer, salida_codificador, salida_no_bloqueante, tiempo_de_cpu,
                    tty)
@@ -217,7 +217,7 @@ ENTORNOS = [
             lambda: en_terminal(PASOS, no_bloqueante=True),
             TERMINAL.transcripcion(PASOS, CODIGO), SALIDA_SIN_PANTALLA, SIN_PANTALLA),
     Entorno("standard output on a full device",
-            escribe_en(lambda: os.open("/dev/full", os.O_WRONLY)), b"", SALIDA_NO_ESCRITA,
+            escribe_en(abre_lleno), b"", SALIDA_NO_ESCRITA,
             NADA),
     Entorno("standard output closed", escribe_en(lambda: None), b"", SALIDA_NO_ESCRITA, NADA),
     Entorno("reader gone, SIGPIPE ignored", escribe_en(lector_ido, signal.SIG_IGN), b"",
@@ -234,7 +234,7 @@ ENTORNOS = [
 # Lost output wins over whatever else ends the run: every standard output that cannot be
 # written, with every dialogue that ends without a window (which alone would end with 255).
 SALIDAS_PERDIDAS = [
-    ("on a full device", lambda: os.open("/dev/full", os.O_WRONLY), signal.SIG_DFL),
+    ("on a full device", abre_lleno, signal.SIG_DFL),
     ("closed", lambda: None, signal.SIG_DFL),
     ("to a reader gone, SIGPIPE ignored", lector_ido, signal.SIG_IGN),
 ]

@@ -144,37 +144,34 @@ class PruebaLineas(unittest.TestCase):
 class PruebaSalida(unittest.TestCase):
     def test_salida_perdida(self):
         """Output that cannot be written ends the batch with 1 and a message."""
-        with tempfile.TemporaryDirectory() as directorio:
-            lleno = os.path.join(directorio, "lleno")
-            os.mknod(lleno, 0o666 | 0o020000, os.makedev(1, 7))
-            lectura, escritura = os.pipe()
-            os.close(lectura)
-            casos = [
-                ("full device", lambda: os.open(lleno, os.O_WRONLY), signal.SIG_DFL, 1),
-                ("reader gone, SIGPIPE ignored", lambda: os.dup(escritura), signal.SIG_IGN, 1),
-                ("reader gone, SIGPIPE as by default", lambda: os.dup(escritura),
-                 signal.SIG_DFL, -signal.SIGPIPE),
-            ]
-            try:
-                for nombre, abre, sigpipe, esperado in casos:
-                    for entrada in (b"12345\n", b"7\n" * 100000):
-                        with self.subTest(nombre, lineas=entrada.count(b"\n")):
-                            salida = abre()
-                            try:
-                                proceso = subprocess.run(
-                                    [comun.BINARIO, "--cifras", "-"], input=entrada,
-                                    stdout=salida, stderr=subprocess.PIPE, env=comun.entorno(),
-                                    timeout=PLAZO,
-                                    preexec_fn=lambda s=sigpipe: signal.signal(signal.SIGPIPE, s))
-                            finally:
-                                os.close(salida)
-                            self.assertEqual(proceso.returncode, esperado, proceso.stderr)
-                            if esperado == SALIDA_FALLO:
-                                self.assertTrue(proceso.stderr.startswith(
-                                    b"codigo_barras: no se puede escribir en la salida"),
-                                    proceso.stderr)
-            finally:
-                os.close(escritura)
+        lectura, escritura = os.pipe()
+        os.close(lectura)
+        casos = [
+            ("full device", comun.abre_lleno, signal.SIG_DFL, 1),
+            ("reader gone, SIGPIPE ignored", lambda: os.dup(escritura), signal.SIG_IGN, 1),
+            ("reader gone, SIGPIPE as by default", lambda: os.dup(escritura),
+             signal.SIG_DFL, -signal.SIGPIPE),
+        ]
+        try:
+            for nombre, abre, sigpipe, esperado in casos:
+                for entrada in (b"12345\n", b"7\n" * 100000):
+                    with self.subTest(nombre, lineas=entrada.count(b"\n")):
+                        salida = abre()
+                        try:
+                            proceso = subprocess.run(
+                                [comun.BINARIO, "--cifras", "-"], input=entrada,
+                                stdout=salida, stderr=subprocess.PIPE, env=comun.entorno(),
+                                timeout=PLAZO,
+                                preexec_fn=lambda s=sigpipe: signal.signal(signal.SIGPIPE, s))
+                        finally:
+                            os.close(salida)
+                        self.assertEqual(proceso.returncode, esperado, proceso.stderr)
+                        if esperado == SALIDA_FALLO:
+                            self.assertTrue(proceso.stderr.startswith(
+                                b"codigo_barras: no se puede escribir en la salida"),
+                                proceso.stderr)
+        finally:
+            os.close(escritura)
 
     def test_dos_tuberias(self):
         """A program that writes one line and waits for its answer before the next gets

@@ -189,7 +189,7 @@ class PruebaOrdenes(unittest.TestCase):
         os.close(lectura)
         try:
             casos = [
-                ("full device", lambda: os.open("/dev/full", os.O_WRONLY), signal.SIG_DFL, 1),
+                ("full device", comun.abre_lleno, signal.SIG_DFL, 1),
                 ("reader gone, SIGPIPE ignored", lambda: os.dup(escritura), signal.SIG_IGN, 1),
                 ("reader gone, SIGPIPE as by default", lambda: os.dup(escritura),
                  signal.SIG_DFL, -signal.SIGPIPE),
