@@ -86,17 +86,18 @@ def informe_sanitizer(err):
     return None
 
 
-def ejecuta(*args, entrada=None, env=None, tiempo=20, delante=(), **popen):
+def ejecuta(*args, entrada=None, env=None, tiempo=20, delante=(), binario=None, **popen):
     """Runs the program with the arguments and entrada (bytes) on a pipe as its standard
     input (None: an empty one), with no display unless env gives one; delante is a command
-    that the program runs under (valgrind); further arguments go to subprocess.run (stdout
+    that the program runs under (valgrind); binario, another copy of the program; further arguments go to subprocess.run (stdout
     and stderr are captured unless given). Returns (status, stdout, stderr); raises
     subprocess.TimeoutExpired, with what came so far, if it runs longer than tiempo."""
     if entrada is None:
         popen.setdefault("stdin", subprocess.DEVNULL)
     popen.setdefault("stdout", subprocess.PIPE)
     popen.setdefault("stderr", subprocess.PIPE)
-    proceso = subprocess.run([*delante, BINARIO, *args], input=entrada, env=env or entorno(),
+    proceso = subprocess.run([*delante, binario or BINARIO, *args], input=entrada,
+                             env=env or entorno(),
                              timeout=tiempo, **popen)
     return proceso.returncode, proceso.stdout, proceso.stderr
 

@@ -6,9 +6,11 @@ file mounted on, written in place; signals in the middle of a write; and the mes
 
 Usage: prueba_ficheros.py FSYNC_EN_ESPERA.so"""
 
+import atexit
 import os
 import resource
 import select
+import shutil
 import signal
 import socket
 import stat
@@ -37,6 +39,25 @@ GRUPO_EXTRA = 4321
 GRUPO_AJENO = 9999
 
 
+_programa_ajeno = []
+
+
+def programa_para_otros():
+    """The program, with its modules beside it, copied where another user may run it: the
+    build tree may lie in a directory that only its owner can enter."""
+    if not _programa_ajeno:
+        directorio = tempfile.mkdtemp(prefix="programa-")
+        os.chmod(directorio, 0o755)
+        atexit.register(shutil.rmtree, directorio, True)
+        origen, nombre = os.path.split(comun.BINARIO)
+        modulos = [f for f in os.listdir(origen)
+                   if f.startswith("codigo_barras_") and f.endswith(".so")]
+        for fichero in [nombre, *modulos]:
+            shutil.copy2(os.path.join(origen, fichero), directorio)
+        _programa_ajeno.append(os.path.join(directorio, nombre))
+    return _programa_ajeno[0]
+
+
 def ejecuta(*args, usuario=None, grupos=(), env=None, **popen):
     """Runs the program with the arguments and no display, as root or as usuario (whose
     group is OTRO_GRUPO, with the supplementary grupos); returns (status, stdout, stderr)."""
@@ -44,8 +65,10 @@ def ejecuta(*args, usuario=None, grupos=(), env=None, **popen):
         os.setgroups(list(grupos))
         os.setgid(OTRO_GRUPO)
         os.setuid(usuario)
-    return comun.ejecuta(*args, env=env,
-                         preexec_fn=como_usuario if usuario is not None else None, **popen)
+    if usuario is None:
+        return comun.ejecuta(*args, env=env, **popen)
+    return comun.ejecuta(*args, env=env, binario=programa_para_otros(), preexec_fn=como_usuario,
+                         **popen)
 
 
 def lee(ruta):
