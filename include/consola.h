@@ -43,6 +43,10 @@ int error_de_salida();
 // ends its last line without one.
 bool salida_a_media_linea();
 
+// Before a message on the error stream: a line break when the dialogue's last line, with
+// none of its own, is on the same terminal, so that the message starts a line of its own.
+void aviso_en_linea_propia();
+
 // Ends with estado, or with 1 when anything written to standard output was lost: a script
 // must be able to tell lost output from the end of input or a rejected code.
 [[noreturn]] void termina(int estado);

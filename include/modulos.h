@@ -20,8 +20,14 @@ constexpr const char *MODULO_LECTURA = "codigo_barras_lectura.so";
 void *simbolo_del_modulo(const char *nombre, const char *simbolo, std::string *fallo);
 
 // Loads the module and runs its abre_ventana; never returns. A module that cannot be
-// loaded ends the process with SALIDA_FALLO after a message.
+// loaded ends the process with SALIDA_FALLO after a message. Without a display to open
+// (no DISPLAY and no -display among the toolkit's options) it ends as sin_pantalla(nullptr)
+// before it loads anything.
 [[noreturn]] void abre_ventana_del_modulo(int *argc, char **argv);
+
+// Ends the process with SALIDA_FALLO after saying that no window can be opened on the
+// display named: nullptr or empty when none is set.
+[[noreturn]] void sin_pantalla(const char *nombre);
 
 // What the pictures' module gives, under the one name NOMBRE_TABLA_IMAGEN: the functions of
 // imagen.h, which the executable's own stand-ins call once the module is loaded. Without

@@ -10,6 +10,8 @@
 #include "mensajes.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <limits.h>
 #include <string>
@@ -17,6 +19,7 @@
 
 using funcion_ventana = void (*)(int *, char **);
 constexpr const char *NOMBRE_ABRE_VENTANA = "abre_ventana";
+constexpr const char *OPCION_PANTALLA_GLUT = "-display";
 
 // The executable's own directory, as the kernel knows it.
 static std::string directorio_del_programa()
@@ -63,13 +66,40 @@ void *simbolo_del_modulo(const char *nombre, const char *simbolo, std::string *f
     return encontrado;
 }
 
+void sin_pantalla(const char *nombre)
+{
+    aviso_en_linea_propia();
+    if (nombre == nullptr || nombre[0] == '\0')
+        fprintf(stderr,
+                "%s: no se puede abrir la ventana: no hay pantalla (DISPLAY vacia o sin "
+                "definir)\n",
+                PROGRAMA);
+    else
+        fprintf(stderr, "%s: no se puede abrir la ventana en la pantalla %s\n", PROGRAMA,
+                visible(nombre).c_str());
+    exit(SALIDA_FALLO);
+}
+
+// Whether the toolkit would find a display to open: its -display option, else DISPLAY.
+static bool hay_pantalla(int argc, char **argv)
+{
+    for (int k = 1; k < argc; k++)
+        if (strcmp(argv[k], OPCION_PANTALLA_GLUT) == 0)
+            return true;
+    const char *pantalla = getenv("DISPLAY");
+    return pantalla != nullptr && pantalla[0] != '\0';
+}
+
 void abre_ventana_del_modulo(int *argc, char **argv)
 {
+    // Loading the graphics libraries only to be told there is no display costs more than
+    // the rest of a dialogue.
+    if (!hay_pantalla(*argc, argv))
+        sin_pantalla(nullptr);
     std::string fallo;
     void *simbolo = simbolo_del_modulo(MODULO_VENTANA, NOMBRE_ABRE_VENTANA, &fallo);
     if (simbolo == nullptr) {
-        if (salida_a_media_linea() && isatty(STDERR_FILENO))
-            fputc('\n', stderr);
+        aviso_en_linea_propia();
         fprintf(stderr, "%s: no se puede abrir la ventana: %s\n", PROGRAMA, fallo.c_str());
         fin_del_proceso(SALIDA_FALLO);
     }

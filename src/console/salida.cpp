@@ -64,6 +64,12 @@ bool salida_a_media_linea()
     return ultimo_escrito != '\n';
 }
 
+void aviso_en_linea_propia()
+{
+    if (salida_a_media_linea() && isatty(STDERR_FILENO))
+        fputc('\n', stderr);
+}
+
 void termina(int estado)
 {
     fin_del_proceso(error_de_salida() != 0 ? SALIDA_PERDIDA : estado);

@@ -2,6 +2,7 @@
 #include "estados.h"
 #include "geometria.h"
 #include "mensajes.h"
+#include "modulos.h"
 #include "pantalla.h"
 
 #include <GL/freeglut.h>
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 int ancho = ANCHO_INICIAL;
 int alto = ALTO_INICIAL;
@@ -77,23 +77,12 @@ constexpr size_t LARGO_DETALLE = 512;
 // line, give way to the program's own message on a line of its own.
 static void error_de_glut(const char *formato, va_list argumentos)
 {
-    if (salida_a_media_linea() && isatty(STDERR_FILENO))
-        fputc('\n', stderr);
-    if (strncmp(formato, SIN_PANTALLA_GLUT, strlen(SIN_PANTALLA_GLUT)) == 0) {
-        const char *nombre = va_arg(argumentos, const char *);
-        if (nombre == nullptr || nombre[0] == '\0')
-            fprintf(stderr,
-                    "%s: no se puede abrir la ventana: no hay pantalla (DISPLAY vacia o "
-                    "sin definir)\n",
-                    PROGRAMA);
-        else
-            fprintf(stderr, "%s: no se puede abrir la ventana en la pantalla %s\n", PROGRAMA,
-                    visible(nombre).c_str());
-    } else {
-        char detalle[LARGO_DETALLE];
-        vsnprintf(detalle, sizeof detalle, formato, argumentos);
-        fprintf(stderr, "%s: error de la ventana (GLUT): %s\n", PROGRAMA, detalle);
-    }
+    if (strncmp(formato, SIN_PANTALLA_GLUT, strlen(SIN_PANTALLA_GLUT)) == 0)
+        sin_pantalla(va_arg(argumentos, const char *));
+    char detalle[LARGO_DETALLE];
+    vsnprintf(detalle, sizeof detalle, formato, argumentos);
+    aviso_en_linea_propia();
+    fprintf(stderr, "%s: error de la ventana (GLUT): %s\n", PROGRAMA, detalle);
     exit(SALIDA_FALLO);
 }
 

@@ -6,6 +6,29 @@
 
 #include <cmath>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <cstdlib>
+#include <fontconfig/fontconfig.h>
+#include <mutex>
+
+// fontconfig keeps its configuration and caches, and cairo its fonts, for the life of the
+// process. Under the leak checker they are handed back at exit: otherwise every block of
+// theirs is looked up in the list of known leaks, which costs far more than the run.
+static void suelta_letras()
+{
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
+static void suelta_letras_al_salir()
+{
+    static std::once_flag una_vez;
+    std::call_once(una_vez, [] { atexit(suelta_letras); });
+}
+#else
+static void suelta_letras_al_salir() {}
+#endif
+
 // The widths in narrow widths, as the window draws them: 1, 2 and 4, and a separator of 1
 // before every group. A PNG draws each as a whole number of pixels.
 constexpr double modulos(float ancho)
@@ -89,6 +112,7 @@ static void escribe_cifra(const lienzo &l, int cifra, double centro, double line
 
 static void prepara_letra(const lienzo &l, double modulo)
 {
+    suelta_letras_al_salir();
     cairo_select_font_face(l.cr, LETRA, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(l.cr, ALTO_CIFRAS * modulo / ALTO_CIFRA_EN_EME);
     if (l.un_bit) {
