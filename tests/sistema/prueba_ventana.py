@@ -402,7 +402,9 @@ class PruebaFin(PruebaConPantalla):
             self.assertIn("ERROR: LeakSanitizer", texto)
             marcos = [linea for linea in texto.splitlines() if re.match(r"\s*#\d+ ", linea)]
             self.assertTrue(marcos, texto)
-            self.assertEqual([m for m in marcos if any(p in m for p in propio)], [], texto)
+            # Frame 0 is the sanitizer's allocation function, linked into the program.
+            llamantes = [m for m in marcos if not re.match(r"\s*#0 ", m)]
+            self.assertEqual([m for m in llamantes if any(p in m for p in propio)], [], texto)
         else:
             self.assertEqual((estado, texto), (comun.SALIDA_ESCAPE, ""))
 
