@@ -556,9 +556,10 @@ TEST_P(Lectura, LeeLasCifrasYElControl)
 INSTANTIATE_TEST_SUITE_P(Dibujos, Lectura, testing::ValuesIn(casos_lectura()), nombre_lectura);
 
 // Pictures that must give no reading at all.
+// Drawn by the test that runs the case: every case's process registers every case.
 struct caso_sin_codigo {
     const char *nombre;
-    imagen_gris imagen;
+    imagen_gris (*imagen)();
 };
 
 std::string nombre_sin_codigo(const testing::TestParamInfo<caso_sin_codigo> &info)
@@ -599,28 +600,32 @@ imagen_gris barras_al_azar()
     return dibuja(carreras, dibujo());
 }
 
+imagen_gris lisa(int ancho, int alto, unsigned char gris)
+{
+    imagen_gris imagen;
+    imagen.ancho = ancho;
+    imagen.alto = alto;
+    imagen.pixeles.assign(static_cast<size_t>(ancho) * alto, gris);
+    return imagen;
+}
+
 std::vector<caso_sin_codigo> casos_sin_codigo()
 {
-    imagen_gris blanca;
-    blanca.ancho = 300;
-    blanca.alto = 100;
-    blanca.pixeles.assign(300 * 100, 255);
-    imagen_gris diminuta;
-    diminuta.ancho = 3;
-    diminuta.alto = 2;
-    diminuta.pixeles.assign(6, 0);
     return {
-        {"control_equivocado", dibuja(modulos_de(CIFRAS_12345, 4), dibujo())},
+        {"control_equivocado", [] { return dibuja(modulos_de(CIFRAS_12345, 4), dibujo()); }},
         {"control_equivocado_desenfocado",
-         dibuja(modulos_de(CIFRAS_12345, 8), con([](dibujo &d) { d.desenfoque = 1; }))},
-        {"grupo_de_tres_anchos", dibuja(tres_anchos(), dibujo())},
+         [] {
+             return dibuja(modulos_de(CIFRAS_12345, 8), con([](dibujo &d) { d.desenfoque = 1; }));
+         }},
+        {"grupo_de_tres_anchos", [] { return dibuja(tres_anchos(), dibujo()); }},
         {"cortado_por_el_borde",
-         dibuja(modulos_de(CIFRAS_12345), con([](dibujo &d) { d.corte = 2; }))},
-        {"sin_margen", dibuja(modulos_de(CIFRAS_12345), con([](dibujo &d) { d.margen = 0.5; }))},
-        {"blanca", blanca},
-        {"diminuta", diminuta},
-        {"ruido", ruido(320, 240)},
-        {"barras_al_azar", barras_al_azar()},
+         [] { return dibuja(modulos_de(CIFRAS_12345), con([](dibujo &d) { d.corte = 2; })); }},
+        {"sin_margen",
+         [] { return dibuja(modulos_de(CIFRAS_12345), con([](dibujo &d) { d.margen = 0.5; })); }},
+        {"blanca", [] { return lisa(300, 100, 255); }},
+        {"diminuta", [] { return lisa(3, 2, 0); }},
+        {"ruido", [] { return ruido(320, 240); }},
+        {"barras_al_azar", barras_al_azar},
     };
 }
 
@@ -631,7 +636,7 @@ class SinCodigo : public testing::TestWithParam<caso_sin_codigo>
 TEST_P(SinCodigo, NoLeeNada)
 {
     codigo_leido leido;
-    EXPECT_FALSE(lee_codigo(GetParam().imagen, &leido));
+    EXPECT_FALSE(lee_codigo(GetParam().imagen(), &leido));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dibujos, SinCodigo, testing::ValuesIn(casos_sin_codigo()),
