@@ -21,41 +21,62 @@ fi
 bash herramientas/instala_paquetes.sh "${paquetes[@]}"
 
 nucleos=$(nproc)
-# The tests are off by default; both builds need them. The benchmark's programs are built
-# once, in the plain build, to see that they still build.
-opciones=(-DCODIGO_BARRAS_TESTS=ON -DPython3_EXECUTABLE="$python")
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCODIGO_BARRAS_BENCH=ON "${opciones[@]}"
-cmake --build build -j "$nucleos"
-# The sanitizers' build optimised as the plain one: they check the code the optimiser makes
-# as well, and the picture reader's searches would take minutes unoptimised.
-cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCODIGO_BARRAS_SANITIZERS=ON "${opciones[@]}"
-cmake --build build-san -j "$nucleos"
-construido=$SECONDS
-
-# Both builds' tests at once: much of a test is spent waiting (for a window, a prompt, a
-# pause), and the tests with windows start X servers of their own. Each line is prefixed
-# with its build; at the end, each build's tests by time, the slowest first.
 registros=$(mktemp -d)
 trap 'rm -rf "$registros"' EXIT
-prueba() {
-    ctest --test-dir "$1" --output-on-failure -j "$nucleos" 2>&1 | tee "$registros/$1" |
-        sed -u "s|^|[$1] |"
+
+# The tests are off by default; both builds need them. Both are optimised: the sanitizers
+# check the code the optimiser makes, and the picture reader's searches would take minutes
+# unoptimised. Line tables are all the debugging information a report needs. The
+# benchmark's programs are built once, in the plain build, to see that they still build.
+opciones=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+          "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DCODIGO_BARRAS_TESTS=ON
+          -DPython3_EXECUTABLE="$python")
+declare -A propias=([build]=-DCODIGO_BARRAS_BENCH=ON [build-san]=-DCODIGO_BARRAS_SANITIZERS=ON)
+
+# A tree made by another generator (the README's first command makes build/ with make)
+# is configured anew.
+configura() {
+    if [ -f "$1/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$1/CMakeCache.txt"; then
+        rm -rf "$1/CMakeCache.txt" "$1/CMakeFiles"
+    fi
+    cmake --no-warn-unused-cli -S . -B "$1" "${opciones[@]}" "${propias[$1]}"
+}
+
+# Each tree is built, then tested, while the other does the same: the two builds and the
+# two test runs share the processors, and much of a test is spent waiting (for a window, a
+# prompt, a pause). Each line is prefixed with its tree.
+arbol() {
+    local inicio=$SECONDS
+    configura "$1" && cmake --build "$1" -j "$nucleos" || return 1
+    echo $((SECONDS - inicio)) >"$registros/$1.construido"
+    ctest --test-dir "$1" --output-on-failure -j "$nucleos" 2>&1 | tee "$registros/$1"
     return "${PIPESTATUS[0]}"
 }
-prueba build &
-plana=$!
-prueba build-san &
-sanitizers=$!
+trabajos=()
+for nombre in build build-san; do
+    (
+        arbol "$nombre" 2>&1 | sed -u "s|^|[$nombre] |"
+        exit "${PIPESTATUS[0]}"
+    ) &
+    trabajos+=($!)
+done
 fallo=0
-wait "$plana" || fallo=1
-wait "$sanitizers" || fallo=1
-for arbol in build build-san; do
+for trabajo in "${trabajos[@]}"; do
+    wait "$trabajo" || fallo=1
+done
+
+for nombre in build build-san; do
     echo
-    echo "$arbol, seconds per test:"
+    if [ ! -f "$registros/$nombre.construido" ]; then
+        echo "$nombre: the build failed"
+        fallo=1
+        continue
+    fi
+    echo "$nombre, built in $(cat "$registros/$nombre.construido") s; seconds per test:"
     sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.* *(.*[^ ]) +([0-9.]+) sec$/\3 \1 \2/p' \
-        "$registros/$arbol" | sort -rn | awk '{ printf "%9.2f  %s", $1, $2; $1 = $2 = ""; print }'
-    grep -E "tests passed|Total Test time" "$registros/$arbol"
+        "$registros/$nombre" | sort -rn | awk '{ printf "%9.2f  %s", $1, $2; $1 = $2 = ""; print }'
+    grep -E "tests passed|Total Test time" "$registros/$nombre" || fallo=1
 done
 echo
-echo "installing and building: $construido s; both builds' tests: $((SECONDS - construido)) s"
+echo "all in $SECONDS s"
 exit "$fallo"
