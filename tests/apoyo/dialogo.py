@@ -5,14 +5,18 @@ and the check of a whole run against what it must show. The console tests share 
 import collections
 import concurrent.futures
 import contextlib
+import fcntl
 import io
 import os
+import struct
 import subprocess
 import tempfile
+import termios
 import time
 import unittest
 
 import pexpect
+from pexpect import fdpexpect
 
 from .comun import (BINARIO, MENU, PIDE_OPCION, SALIDA_RECHAZO, SALIDA_SIN_PANTALLA, SIN_PANTALLA,
                    entorno, entrada_no_bloqueante, espera_lectura, informe_sanitizer, leyendo,
@@ -59,10 +63,63 @@ def falta_en_la_espera(pid, no_bloqueante):
     return None
 
 
+# The size a terminal window opens at.
+FILAS, COLUMNAS = 24, 80
+
+
+class Terminal(fdpexpect.fdspawn):
+    """The program in a session of its own whose controlling terminal is a new
+    pseudo-terminal, its standard streams on it (the error stream wherever errores says);
+    read and typed through the terminal's other end with pexpect. setsid(1) makes the
+    session and execs the program, so it keeps the pid that subprocess started: no copy
+    of this interpreter is made."""
+
+    def __init__(self, env, tiempo, errores=None, no_bloqueante=False):
+        maestro, esclavo = os.openpty()
+        try:
+            fcntl.ioctl(esclavo, termios.TIOCSWINSZ, struct.pack("HHHH", FILAS, COLUMNAS, 0, 0))
+            if no_bloqueante:  # one open file for all three streams, as on a login terminal
+                os.set_blocking(esclavo, False)
+            self.proceso = subprocess.Popen(
+                ["setsid", "--ctty", BINARIO], stdin=esclavo, stdout=esclavo,
+                stderr=esclavo if errores is None else errores, env=env)
+        except BaseException:
+            os.close(maestro)
+            raise
+        finally:
+            os.close(esclavo)
+        super().__init__(maestro, timeout=tiempo)
+        self.pid = self.proceso.pid
+        self.exitstatus = self.signalstatus = None
+
+    def isalive(self):
+        return self.proceso.poll() is None
+
+    def wait(self):
+        estado = self.proceso.wait()
+        if estado < 0:
+            self.signalstatus = -estado
+        else:
+            self.exitstatus = estado
+        return estado
+
+    def terminate(self, force=False):
+        self.proceso.kill() if force else self.proceso.terminate()
+
+    def sendeof(self):
+        """The terminal's end-of-file character, as typed at the start of a line."""
+        self.send(bytes([termios.tcgetattr(self.child_fd)[6][termios.VEOF][0]]))
+
+    def close(self):
+        if not self.closed:
+            os.close(self.child_fd)
+            self.closed = True
+
+
 @contextlib.contextmanager
-def terminal(env, tiempo=TIEMPO, preexec_fn=None):
+def terminal(env, tiempo=TIEMPO, errores=None, no_bloqueante=False):
     """The program started on a pseudo-terminal; killed if it still runs at the end."""
-    hijo = pexpect.spawn(BINARIO, env=env, timeout=tiempo, preexec_fn=preexec_fn)
+    hijo = Terminal(env, tiempo, errores, no_bloqueante)
     try:
         yield hijo
     finally:
@@ -76,20 +133,11 @@ def en_terminal(pasos, no_bloqueante=False):
     """Runs the program on a pseudo-terminal as a person would: each line is typed once
     its prompt has appeared and the program is waiting for it; the terminal echoes it.
     With no_bloqueante, the terminal is in non-blocking mode when the program starts."""
-    # By its name: the terminal's child closes every inherited descriptor before this runs.
-    with tempfile.NamedTemporaryFile(prefix="consola_err_") as err:
-        def error_aparte():
-            fd = os.open(err.name, os.O_WRONLY)
-            os.dup2(fd, 2)
-            os.close(fd)
-            if no_bloqueante:
-                os.set_blocking(0, False)
-
+    with tempfile.TemporaryFile(prefix="consola_err_") as err:
         visto = io.BytesIO()
         faltas = []
-        with terminal(entorno(), preexec_fn=error_aparte) as hijo:
+        with terminal(entorno(), errores=err, no_bloqueante=no_bloqueante) as hijo:
             hijo.delaybeforesend = None
-            hijo.ptyproc.delayafterclose = 0
             hijo.logfile_read = visto
             try:
                 for numero, paso in enumerate(pasos):
@@ -114,7 +162,7 @@ def en_terminal(pasos, no_bloqueante=False):
             except pexpect.TIMEOUT:
                 faltas.append("nothing more came in %d s" % TIEMPO)
         err.seek(0)
-        estado = hijo.exitstatus if hijo.exitstatus is not None else -(hijo.signalstatus or 0)
+        estado = hijo.proceso.returncode
         return Resultado(estado, visto.getvalue(), err.read(), faltas)
 
 
