@@ -11,7 +11,6 @@ to replay it alone (add --semilla S if the seed was changed with --semilla).
 """
 
 import argparse
-import concurrent.futures
 import os
 import random
 import subprocess
@@ -287,10 +286,12 @@ def main():
         print(problema or "ok")
         return 1 if problema else 0
 
+    # One run at a time: each is over in milliseconds and keeps a processor busy, and the
+    # suite runs other tests beside this one. Runs started side by side cost far more
+    # processor time each (starting a process is mostly the kernel's work, which they
+    # share) for little gain in time.
     inicio = time.monotonic()
-    hilos = max(2, min(4, (os.cpu_count() or 2) + 1))
-    with concurrent.futures.ThreadPoolExecutor(hilos) as grupo:
-        resultados = list(grupo.map(cronometra, casos))
+    resultados = [cronometra(caso) for caso in casos]
 
     # A run cut short while the machine was busy is given the second alone; a hang is not.
     for numero, resultado in enumerate(resultados):
@@ -307,8 +308,8 @@ def main():
         if problema:
             fallos.append(informa(numero, args.semilla, entrada, problema))
 
-    print("%d dialogues in %.1f s with %d threads; slowest %.3f s" % (
-        len(casos), time.monotonic() - inicio, hilos, max(r[3] for r in resultados)))
+    print("%d dialogues in %.1f s; slowest %.3f s" % (
+        len(casos), time.monotonic() - inicio, max(r[3] for r in resultados)))
     for final, cuantos in sorted(finales.items()):
         print("  %-20s %d" % (final, cuantos))
 

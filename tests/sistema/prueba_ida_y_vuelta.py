@@ -1,12 +1,11 @@
 """Every label the program writes reads back to its digits with --leer: PNG files at 2 to 6
 pixels a narrow width, SVG rendered by rsvg-convert and PDF by pdftoppm, for codes of
-several lengths, from --cifras and from --barras. The runs go on several threads."""
+several lengths, from --cifras and from --barras."""
 
 import os
 import subprocess
 import tempfile
 import unittest
-from concurrent.futures import ThreadPoolExecutor
 
 from apoyo import comun
 
@@ -72,8 +71,9 @@ class PruebaIdaYVuelta(unittest.TestCase):
                 for modulo in ("0.25", "0.33"):
                     casos.append((("%s%d-%s" % (formato, k, modulo), conversion, formato,
                                    ["--modulo", modulo, "--alto", "10"], render), esperado))
-        with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as hilos:
-            resultados = list(hilos.map(lambda c: self.ida_y_vuelta(c[0]), casos))
+        # One case at a time: each is a few short runs of programs, and the suite runs other
+        # tests beside this one.
+        resultados = [self.ida_y_vuelta(caso) for caso, _ in casos]
         for (caso, esperado), (salida, err) in zip(casos, resultados):
             with self.subTest(caso=caso[0], conversion=caso[1], medidas=caso[3]):
                 self.assertEqual(salida, (esperado + "\n").encode(), err)
