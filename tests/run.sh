@@ -75,6 +75,19 @@ for nombre in build build-san; do
     echo "$nombre, built in $(cat "$registros/$nombre.construido") s; seconds per test:"
     sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.* *(.*[^ ]) +([0-9.]+) sec$/\3 \1 \2/p' \
         "$registros/$nombre" | sort -rn | awk '{ printf "%9.2f  %s", $1, $2; $1 = $2 = ""; print }'
+    echo "$nombre, the slowest cases of the unit tests:"
+    "$python" - "$nombre"/Testing/gtest/*.json <<'FIN' || true
+import json, sys
+casos = []
+for fichero in sys.argv[1:]:
+    with open(fichero) as f:
+        for grupo in json.load(f)["testsuites"]:
+            casos += [(float(c["time"].rstrip("s")), grupo["name"] + "." + c["name"])
+                      for c in grupo["testsuite"]]
+for segundos, nombre in sorted(casos, reverse=True)[:5]:
+    print("%9.2f  %s" % (segundos, nombre))
+print("%d cases" % len(casos))
+FIN
     grep -E "tests passed|Total Test time" "$registros/$nombre" || fallo=1
 done
 echo
