@@ -52,13 +52,9 @@ arbol() {
     ctest --test-dir "$1" --output-on-failure -j "$nucleos" 2>&1 | tee "$registros/$1"
     return "${PIPESTATUS[0]}"
 }
-# The sanitizers' build and its stress test take longest: the plain tree yields the
-# processors to them.
-declare -A cortesia=([build]=5 [build-san]=0)
 trabajos=()
 for nombre in build build-san; do
     (
-        renice -n "${cortesia[$nombre]}" -p "$BASHPID" >/dev/null
         arbol "$nombre" 2>&1 | sed -u "s|^|[$nombre] |"
         exit "${PIPESTATUS[0]}"
     ) &
