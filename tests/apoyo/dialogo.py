@@ -72,12 +72,15 @@ class Terminal(fdpexpect.fdspawn):
     pseudo-terminal, its standard streams on it (the error stream wherever errores says);
     read and typed through the terminal's other end with pexpect. setsid(1) makes the
     session and execs the program, so it keeps the pid that subprocess started: no copy
-    of this interpreter is made."""
+    of this interpreter is made. antes(maestro, esclavo), when given, is done on the
+    terminal before the program starts."""
 
-    def __init__(self, env, tiempo, errores=None, no_bloqueante=False):
+    def __init__(self, env, tiempo, errores=None, no_bloqueante=False, antes=None):
         maestro, esclavo = os.openpty()
         try:
             fcntl.ioctl(esclavo, termios.TIOCSWINSZ, struct.pack("HHHH", FILAS, COLUMNAS, 0, 0))
+            if antes is not None:
+                antes(maestro, esclavo)
             if no_bloqueante:  # one open file for all three streams, as on a login terminal
                 os.set_blocking(esclavo, False)
             self.proceso = subprocess.Popen(
@@ -90,12 +93,12 @@ class Terminal(fdpexpect.fdspawn):
             os.close(esclavo)
         super().__init__(maestro, timeout=tiempo)
         self.pid = self.proceso.pid
-        self.exitstatus = self.signalstatus = None
 
     def isalive(self):
         return self.proceso.poll() is None
 
     def wait(self):
+        """The exit status; exitstatus or signalstatus (pexpect's own) set as spawn sets them."""
         estado = self.proceso.wait()
         if estado < 0:
             self.signalstatus = -estado
@@ -104,7 +107,10 @@ class Terminal(fdpexpect.fdspawn):
         return estado
 
     def terminate(self, force=False):
-        self.proceso.kill() if force else self.proceso.terminate()
+        if force:
+            self.proceso.kill()
+        else:
+            self.proceso.terminate()
 
     def sendeof(self):
         """The terminal's end-of-file character, as typed at the start of a line."""
@@ -117,9 +123,9 @@ class Terminal(fdpexpect.fdspawn):
 
 
 @contextlib.contextmanager
-def terminal(env, tiempo=TIEMPO, errores=None, no_bloqueante=False):
+def terminal(env, tiempo=TIEMPO, errores=None, no_bloqueante=False, antes=None):
     """The program started on a pseudo-terminal; killed if it still runs at the end."""
-    hijo = Terminal(env, tiempo, errores, no_bloqueante)
+    hijo = Terminal(env, tiempo, errores, no_bloqueante, antes)
     try:
         yield hijo
     finally:

@@ -6,7 +6,6 @@ dialogues that end without a window, beside the ordinary run that opens its wind
 server is at hand, so a run that wrongly opened its window would not end by itself."""
 
 import collections
-import fcntl
 import io
 import os
 import re
@@ -14,19 +13,18 @@ import select
 import signal
 import subprocess
 import tempfile
-import termios
 import time
 import unittest
 
 import pexpect
-from pexpect import fdpexpect
 
 from apoyo.comun import (BINARIO, MENU, abre_lleno, PIDE_CIFRAS, PIDE_OPCION, SALIDA_ESCAPE,
                    SALIDA_SIN_PANTALLA, SIN_PANTALLA, entorno, espera_lectura, hasta,
                    informe_sanitizer, salida_codificador, salida_no_bloqueante, tiempo_de_cpu,
                    tty)
 from apoyo import servidor_x
-from apoyo.dialogo import CPU_EN_ESPERA, TERMINAL, TUBERIA, Paso, Resultado, en_terminal, en_tuberia
+from apoyo.dialogo import (CPU_EN_ESPERA, TERMINAL, TUBERIA, Paso, Resultado, en_terminal,
+                           en_tuberia, terminal)
 from apoyo.xventana import Ejecucion
 
 TIEMPO = 10
@@ -107,47 +105,36 @@ def faltas_en_la_pausa(proceso, pausa):
     return []
 
 
-def toma_terminal():
-    os.set_blocking(0, False)  # the open file that standard input and output share
-    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+def pausa_con_ctrl_s(maestro, esclavo):
+    os.write(maestro, CTRL_S)
+    espera_pausa(esclavo)
 
 
 def en_terminal_pausada():
     """The dialogue on a non-blocking terminal whose output was paused with Ctrl-S before
     the program started and is resumed with Ctrl-Q PAUSA seconds later; each answer is
     typed once the program waits for it, and the terminal echoes it."""
-    maestro, esclavo = os.openpty()
-    os.write(maestro, CTRL_S)
-    espera_pausa(esclavo)
     with tempfile.TemporaryFile() as err:
-        proceso = subprocess.Popen([BINARIO], stdin=esclavo, stdout=esclavo, stderr=err,
-                                   env=entorno(), start_new_session=True,
-                                   preexec_fn=toma_terminal)
-        os.close(esclavo)
-        terminal = fdpexpect.fdspawn(maestro, timeout=TIEMPO)
-        terminal.logfile_read = visto = io.BytesIO()
-        faltas = []
-        try:
-            faltas = faltas_en_la_pausa(proceso, PAUSA)
-            terminal.send(CTRL_Q)
-            for paso in PASOS:
-                terminal.expect_exact(tty(paso.salida))
-                if not espera_lectura(proceso.pid):
-                    faltas.append("did not wait for %r" % paso.tecleo)
-                    break
-                terminal.send(paso.tecleo)
-            terminal.expect(pexpect.EOF)
-        except pexpect.EOF:
-            pass  # ended early: the session, as far as it went, is compared by the caller
-        except pexpect.TIMEOUT:
-            faltas.append("nothing more came in %d s" % TIEMPO)
-        finally:
-            if proceso.poll() is None:
-                proceso.kill()
-            proceso.wait()
-            os.close(maestro)
+        with terminal(entorno(), TIEMPO, errores=err, no_bloqueante=True,
+                      antes=pausa_con_ctrl_s) as hijo:
+            hijo.logfile_read = visto = io.BytesIO()
+            faltas = []
+            try:
+                faltas = faltas_en_la_pausa(hijo.proceso, PAUSA)
+                hijo.send(CTRL_Q)
+                for paso in PASOS:
+                    hijo.expect_exact(tty(paso.salida))
+                    if not espera_lectura(hijo.pid):
+                        faltas.append("did not wait for %r" % paso.tecleo)
+                        break
+                    hijo.send(paso.tecleo)
+                hijo.expect(pexpect.EOF)
+            except pexpect.EOF:
+                pass  # ended early: the session, as far as it went, is compared by the caller
+            except pexpect.TIMEOUT:
+                faltas.append("nothing more came in %d s" % TIEMPO)
         err.seek(0)
-        return Resultado(proceso.returncode, visto.getvalue(), err.read(), faltas)
+        return Resultado(hijo.proceso.returncode, visto.getvalue(), err.read(), faltas)
 
 
 # Wrong answers to the option prompt before the right ones, each answered by the prompt
