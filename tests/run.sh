@@ -44,13 +44,26 @@ configura() {
 
 # Each tree is built, then tested, while the other does the same: the two builds and the
 # two test runs share the processors, and much of a test is spent waiting (for a window, a
-# prompt, a pause). Each line is prefixed with its tree.
+# prompt, a pause). The stress test is the longest, and one run after another: it starts as
+# soon as the program and the dialogue's model are built, while the rest of its tree builds.
+# Each line is prefixed with its tree.
 arbol() {
-    local inicio=$SECONDS
-    configura "$1" && cmake --build "$1" -j "$nucleos" || return 1
-    echo $((SECONDS - inicio)) >"$registros/$1.construido"
-    ctest --test-dir "$1" --output-on-failure -j "$nucleos" 2>&1 | tee "$registros/$1"
-    return "${PIPESTATUS[0]}"
+    local inicio=$SECONDS estres fallo=0
+    configura "$1" && cmake --build "$1" -j "$nucleos" --target codigo_barras modelo_dialogo ||
+        return 1
+    ctest --test-dir "$1" --output-on-failure -R '^estres$' >"$registros/$1.estres" 2>&1 &
+    estres=$!
+    if cmake --build "$1" -j "$nucleos"; then
+        echo $((SECONDS - inicio)) >"$registros/$1.construido"
+        ctest --test-dir "$1" --output-on-failure -j "$nucleos" -E '^estres$' 2>&1 |
+            tee "$registros/$1"
+        fallo=${PIPESTATUS[0]}
+    else
+        fallo=1
+    fi
+    wait "$estres" || fallo=1
+    tee -a "$registros/$1" <"$registros/$1.estres"
+    return "$fallo"
 }
 trabajos=()
 for nombre in build build-san; do
@@ -88,7 +101,11 @@ for segundos, nombre in sorted(casos, reverse=True)[:5]:
     print("%9.2f  %s" % (segundos, nombre))
 print("%d cases" % len(casos))
 FIN
-    grep -E "tests passed|Total Test time" "$registros/$nombre" || fallo=1
+    # The stress test ran in a CTest run of its own: the two runs' lines are counted together.
+    total=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$registros/$nombre" || true)
+    aprobados=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: [^ ]+ \.+ +Passed ' "$registros/$nombre" || true)
+    echo "$nombre: $aprobados of $total tests passed"
+    [ "$total" -gt 0 ] && [ "$aprobados" -eq "$total" ] || fallo=1
 done
 echo
 echo "all in $SECONDS s"

@@ -77,11 +77,9 @@ DIALOGOS = [
 def bajo_memcheck(valgrind, entrada, origenes=False):
     """A dialogue under memcheck; with origenes, for a report, it says where each
     uninitialised value came from and names inlined functions in its stacks, which costs
-    about half as much again and finds nothing more. No debugger is let in (--vgdb=no): its
-    server costs every run the setting up of its pipes."""
+    about half as much again and finds nothing more."""
     informe = "yes" if origenes else "no"
-    memcheck = [valgrind, "-q", "--vgdb=no", "--tool=memcheck",
-                "--error-exitcode=%d" % ERRORES_VALGRIND,
+    memcheck = [valgrind, "-q", "--tool=memcheck", "--error-exitcode=%d" % ERRORES_VALGRIND,
                 "--track-origins=" + informe, "--read-inline-info=" + informe,
                 "--leak-check=no"]
     return comun.ejecuta(entrada=entrada, delante=memcheck, tiempo=120)
