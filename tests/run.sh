@@ -44,25 +44,39 @@ configura() {
 
 # Each tree is built, then tested, while the other does the same: the two builds and the
 # two test runs share the processors, and much of a test is spent waiting (for a window, a
-# prompt, a pause). The stress test is the longest, and one run after another: it starts as
-# soon as the program and the dialogue's model are built, while the rest of its tree builds.
-# Each line is prefixed with its tree.
+# prompt, a pause). The stress tests are the longest, each a tight loop of program starts;
+# two such loops side by side take longer on these machines than one after the other, so
+# they take turns. The sanitizers' one, the longest path, starts as soon as its program and
+# the dialogue's model are built, while the rest of its tree builds; the plain one once its
+# tree is built. Each line is prefixed with its tree.
+estres() {
+    flock "$registros/estres" ctest --test-dir "$1" --output-on-failure -R '^estres$' \
+        >"$registros/$1.estres" 2>&1
+}
 arbol() {
-    local inicio=$SECONDS estres fallo=0
-    configura "$1" && cmake --build "$1" -j "$nucleos" --target codigo_barras modelo_dialogo ||
-        return 1
-    ctest --test-dir "$1" --output-on-failure -R '^estres$' >"$registros/$1.estres" 2>&1 &
-    estres=$!
+    local inicio=$SECONDS estres= fallo=0
+    configura "$1" || return 1
+    if [ "$1" = build-san ]; then
+        cmake --build "$1" -j "$nucleos" --target codigo_barras modelo_dialogo || return 1
+        estres "$1" &
+        estres=$!
+    fi
     if cmake --build "$1" -j "$nucleos"; then
         echo $((SECONDS - inicio)) >"$registros/$1.construido"
+        if [ -z "$estres" ]; then
+            estres "$1" &
+            estres=$!
+        fi
         ctest --test-dir "$1" --output-on-failure -j "$nucleos" -E '^estres$' 2>&1 |
             tee "$registros/$1"
         fallo=${PIPESTATUS[0]}
     else
         fallo=1
     fi
-    wait "$estres" || fallo=1
-    tee -a "$registros/$1" <"$registros/$1.estres"
+    if [ -n "$estres" ]; then
+        wait "$estres" || fallo=1
+        tee -a "$registros/$1" <"$registros/$1.estres"
+    fi
     return "$fallo"
 }
 trabajos=()
