@@ -54,18 +54,18 @@ estres() {
         >"$registros/$1.estres" 2>&1
 }
 arbol() {
-    local inicio=$SECONDS estres= fallo=0
+    local inicio=$SECONDS en_turno= fallo=0
     configura "$1" || return 1
     if [ "$1" = build-san ]; then
         cmake --build "$1" -j "$nucleos" --target codigo_barras modelo_dialogo || return 1
         estres "$1" &
-        estres=$!
+        en_turno=$!
     fi
     if cmake --build "$1" -j "$nucleos"; then
         echo $((SECONDS - inicio)) >"$registros/$1.construido"
-        if [ -z "$estres" ]; then
+        if [ -z "$en_turno" ]; then
             estres "$1" &
-            estres=$!
+            en_turno=$!
         fi
         ctest --test-dir "$1" --output-on-failure -j "$nucleos" -E '^estres$' 2>&1 |
             tee "$registros/$1"
@@ -73,8 +73,8 @@ arbol() {
     else
         fallo=1
     fi
-    if [ -n "$estres" ]; then
-        wait "$estres" || fallo=1
+    if [ -n "$en_turno" ]; then
+        wait "$en_turno" || fallo=1
         tee -a "$registros/$1" <"$registros/$1.estres"
     fi
     return "$fallo"
