@@ -48,10 +48,19 @@ configura() {
 # two such loops side by side take longer on these machines than one after the other, so
 # they take turns. The sanitizers' one, the longest path, starts as soon as its program and
 # the dialogue's model are built, while the rest of its tree builds; the plain one once its
-# tree is built. Each line is prefixed with its tree.
+# tree is built. Once every other test of both trees has ended, a stress test running then
+# takes a second runner (CODIGO_BARRAS_ESTRES_LIBRE). Each line is prefixed with its tree.
+export CODIGO_BARRAS_ESTRES_LIBRE="$registros/libre"
 estres() {
     flock "$registros/estres" ctest --test-dir "$1" --output-on-failure -R '^estres$' \
         >"$registros/$1.estres" 2>&1
+}
+# Marks tree $1's other tests as ended; the second of the two marks the machine free.
+probado() {
+    touch "$registros/$1.probado"
+    if [ -f "$registros/build.probado" ] && [ -f "$registros/build-san.probado" ]; then
+        touch "$CODIGO_BARRAS_ESTRES_LIBRE"
+    fi
 }
 arbol() {
     local inicio=$SECONDS en_turno= fallo=0
@@ -70,6 +79,7 @@ arbol() {
         ctest --test-dir "$1" --output-on-failure -j "$nucleos" -E '^estres$' 2>&1 |
             tee "$registros/$1"
         fallo=${PIPESTATUS[0]}
+        probado "$1"
     else
         fallo=1
     fi

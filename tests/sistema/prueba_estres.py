@@ -15,6 +15,7 @@ import os
 import random
 import subprocess
 import sys
+import threading
 import time
 
 from apoyo import comun
@@ -23,6 +24,11 @@ SEMILLA = 20251215
 DIALOGOS_AL_AZAR = 2000
 LARGO_MAXIMO_BARRAS = 500
 TIEMPO_MAXIMO = 1.0  # seconds for one dialogue
+
+# A file whose appearance means the rest of the machine has gone quiet: from then on a
+# second runner takes dialogues too (the test command makes it once every other test has
+# ended). Unset, the dialogues run one at a time.
+SENAL_LIBRE = os.environ.get("CODIGO_BARRAS_ESTRES_LIBRE")
 
 # The program frees nothing by design and its buffers stay reachable until exit, so the
 # leak scan at exit has nothing to find; it would double the cost of every run.
@@ -257,6 +263,50 @@ def fallo(prediccion, resultado):
     return "\n".join(problemas) or None
 
 
+def corre_todos(casos):
+    """The run of each dialogue, in order.
+
+    One run at a time: each is over in milliseconds and keeps a processor busy, and the
+    suite runs other tests beside this one. Runs started side by side cost far more
+    processor time each (starting a process is mostly the kernel's work, which they
+    share) for little gain in time. Once SENAL_LIBRE appears, the other processor is idle
+    and a second runner shares what is left."""
+    resultados = [None] * len(casos)
+    siguiente = iter(range(len(casos)))
+    turno = threading.Lock()
+    acabados = threading.Event()
+
+    def corre():
+        while True:
+            with turno:
+                numero = next(siguiente, None)
+            if numero is None:
+                acabados.set()
+                return
+            resultados[numero] = cronometra(casos[numero])
+
+    def espera_y_corre():
+        try:
+            while not acabados.wait(0.2):
+                if os.path.exists(SENAL_LIBRE):
+                    corre()
+                    return
+        except BaseException as error:  # raised again in the main thread
+            fallo_del_segundo.append(error)
+
+    fallo_del_segundo = []
+    segundo = None
+    if SENAL_LIBRE:
+        segundo = threading.Thread(target=espera_y_corre, daemon=True)
+        segundo.start()
+    corre()
+    if segundo is not None:
+        segundo.join()
+    if fallo_del_segundo:
+        raise fallo_del_segundo[0]
+    return resultados
+
+
 def informa(numero, semilla, entrada, problema):
     muestra = entrada if len(entrada) <= 600 else entrada[:600] + b"...(%d bytes)" % len(entrada)
     return ("dialogue %d (seed %d) failed: %s\n  input: %r\n  replay: CODIGO_BARRAS=%s "
@@ -286,12 +336,8 @@ def main():
         print(problema or "ok")
         return 1 if problema else 0
 
-    # One run at a time: each is over in milliseconds and keeps a processor busy, and the
-    # suite runs other tests beside this one. Runs started side by side cost far more
-    # processor time each (starting a process is mostly the kernel's work, which they
-    # share) for little gain in time.
     inicio = time.monotonic()
-    resultados = [cronometra(caso) for caso in casos]
+    resultados = corre_todos(casos)
 
     # A run cut short while the machine was busy is given the second alone; a hang is not.
     for numero, resultado in enumerate(resultados):
