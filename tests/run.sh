@@ -76,9 +76,10 @@ arbol() {
             estres "$1" &
             en_turno=$!
         fi
+        # A failing test must not end this function here (errexit): its stress test is
+        # still to be waited for and reported.
         ctest --test-dir "$1" --output-on-failure -j "$nucleos" -E '^estres$' 2>&1 |
-            tee "$registros/$1"
-        fallo=${PIPESTATUS[0]}
+            tee "$registros/$1" || fallo=1
         probado "$1"
     else
         fallo=1
