@@ -37,7 +37,11 @@ static void lleva_a_media_altura(const float *perfil, int largo, std::vector<bor
 {
     int cuantos = static_cast<int>(bordes->size());
     std::vector<double> nuevas(static_cast<size_t>(cuantos));
+    // Each queue takes at most one entry a sample: room for all at once, not grown step by
+    // step, for this runs on many lines.
     extremo_movil mayor, menor;
+    mayor.cola.reserve(static_cast<size_t>(largo));
+    menor.cola.reserve(static_cast<size_t>(largo));
     for (int b = 0; b < cuantos; b++) {
         double posicion = (*bordes)[b].posicion;
         nuevas[b] = posicion;
@@ -133,32 +137,40 @@ void extremos_de_perfil(const float *perfil, int largo, float minimo, int ventan
     }
 }
 
+// An edge at the slope's extreme e, moved to the vertex of the parabola through the slopes
+// either side (at most half a sample).
+static borde borde_de(const float *perfil, int largo, const extremo_pendiente &e)
+{
+    double a = pendiente_en(perfil, largo, e.k - 1), b = e.pendiente;
+    double c = pendiente_en(perfil, largo, e.k + 1);
+    double curva = a - 2 * b + c;
+    double desplazamiento = curva != 0 ? (a - c) / (2 * curva) : 0;
+    desplazamiento = std::max(-0.5, std::min(0.5, desplazamiento));
+    return {e.k + desplazamiento, e.pendiente > 0 ? 1 : -1};
+}
+
 void bordes_de_extremos(const float *perfil, int largo,
                         const std::vector<extremo_pendiente> &extremos, float minimo,
                         float relativo, bool a_media_altura, std::vector<borde> *bordes)
 {
     bordes->clear();
     // Against the steepest edge nearby, so that noise beside a strong code drops out; of
-    // neighbours of one sign (edges alternate) the steepest stays.
-    std::vector<extremo_pendiente> alternos;
+    // neighbours of one sign (edges alternate) the steepest stays. Written straight into
+    // bordes, which the caller keeps from line to line: this runs for every line tried.
+    const extremo_pendiente *ultimo = nullptr;
     for (const extremo_pendiente &e : extremos) {
         float fuerza = std::fabs(e.pendiente);
         if (fuerza < minimo || fuerza < relativo * e.mayor_cercano)
             continue;
-        if (!alternos.empty() && (alternos.back().pendiente > 0) == (e.pendiente > 0)) {
-            if (fuerza > std::fabs(alternos.back().pendiente))
-                alternos.back() = e;
+        if (ultimo != nullptr && (ultimo->pendiente > 0) == (e.pendiente > 0)) {
+            if (fuerza > std::fabs(ultimo->pendiente)) {
+                bordes->back() = borde_de(perfil, largo, e);
+                ultimo = &e;
+            }
         } else {
-            alternos.push_back(e);
+            bordes->push_back(borde_de(perfil, largo, e));
+            ultimo = &e;
         }
-    }
-    for (const extremo_pendiente &e : alternos) {
-        double a = pendiente_en(perfil, largo, e.k - 1), b = e.pendiente;
-        double c = pendiente_en(perfil, largo, e.k + 1);
-        double curva = a - 2 * b + c;
-        double desplazamiento = curva != 0 ? (a - c) / (2 * curva) : 0;
-        desplazamiento = std::max(-0.5, std::min(0.5, desplazamiento));
-        bordes->push_back({e.k + desplazamiento, e.pendiente > 0 ? 1 : -1});
     }
     if (a_media_altura && delimitador_posible(*bordes))
         lleva_a_media_altura(perfil, largo, bordes);
@@ -193,13 +205,30 @@ constexpr int MODULOS_GRUPO = 8;       // a separator and a digit's five element
 constexpr int MODULOS_GRUPO_FINAL = 9; // a separator and the end delimiter
 constexpr int CARRERAS_GRUPO = ELEMENTOS_POR_GRUPO;
 
-// The profile and its edges in one direction, the other read from the far end.
+// The profile and its edges in one direction, the other read from the far end. The edges
+// are the caller's, read in place: this runs for every line tried.
 struct sentido {
     const float *perfil;
     int largo;
     bool invertido;
-    std::vector<borde> bordes;
+    const std::vector<borde> *bordes;
 };
+
+static int cuantos_bordes(const sentido &s)
+{
+    return static_cast<int>(s.bordes->size());
+}
+
+static double posicion(const sentido &s, int b)
+{
+    return s.invertido ? s.largo - 1 - (*s.bordes)[s.bordes->size() - 1 - b].posicion
+                       : (*s.bordes)[b].posicion;
+}
+
+static int signo(const sentido &s, int b)
+{
+    return s.invertido ? -(*s.bordes)[s.bordes->size() - 1 - b].signo : (*s.bordes)[b].signo;
+}
 
 static float valor(const sentido &s, int k)
 {
@@ -214,7 +243,7 @@ static float valor_suave(const sentido &s, int k)
 
 static double ancho_carrera(const sentido &s, int borde_inicial)
 {
-    return s.bordes[borde_inicial + 1].posicion - s.bordes[borde_inicial].posicion;
+    return posicion(s, borde_inicial + 1) - posicion(s, borde_inicial);
 }
 
 static bool entre(double x, double minimo, double maximo)
@@ -246,7 +275,7 @@ static bool margen_blanco(const sentido &s, double desde, int hacia, double modu
 
 static float medio_de(const sentido &s, int borde_inicial)
 {
-    double centro = (s.bordes[borde_inicial].posicion + s.bordes[borde_inicial + 1].posicion) / 2;
+    double centro = (posicion(s, borde_inicial) + posicion(s, borde_inicial + 1)) / 2;
     return valor(s, static_cast<int>(std::lround(centro)));
 }
 
@@ -296,15 +325,14 @@ static bool modulo_parecido(double modulo, double anterior)
 // The code whose start delimiter's bar begins at edge b.
 static bool codigo_desde(const sentido &s, int b, codigo_leido *leido)
 {
-    int bordes = static_cast<int>(s.bordes.size());
+    int bordes = cuantos_bordes(s);
     if (b + CARRERAS_GRUPO >= bordes)
         return false;
-    double modulo =
-        (s.bordes[b + CARRERAS_GRUPO].posicion - s.bordes[b].posicion) / MODULOS_DELIMITADOR;
+    double modulo = (posicion(s, b + CARRERAS_GRUPO) - posicion(s, b)) / MODULOS_DELIMITADOR;
     if (modulo < MODULO_MINIMO || !es_delimitador(s, b, modulo))
         return false;
     float oscuro = medio_de(s, b), claro = medio_de(s, b + 1);
-    if (!margen_blanco(s, s.bordes[b].posicion, -1, modulo, oscuro, claro))
+    if (!margen_blanco(s, posicion(s, b), -1, modulo, oscuro, claro))
         return false;
     int cifras = 0;
     int actual = b + CARRERAS_GRUPO; // the edge after the last bar: a separator starts
@@ -313,7 +341,7 @@ static bool codigo_desde(const sentido &s, int b, codigo_leido *leido)
             return false;
         double separador = ancho_carrera(s, actual);
         double primero = ancho_carrera(s, actual + 1);
-        double total = s.bordes[actual + CARRERAS_GRUPO + 1].posicion - s.bordes[actual].posicion;
+        double total = posicion(s, actual + CARRERAS_GRUPO + 1) - posicion(s, actual);
         if (primero > DELIMITADOR_MIN * modulo) {
             double final_modulo = total / MODULOS_GRUPO_FINAL;
             if (!modulo_parecido(final_modulo, modulo) ||
@@ -321,7 +349,7 @@ static bool codigo_desde(const sentido &s, int b, codigo_leido *leido)
                 !es_delimitador(s, actual + 1, final_modulo))
                 return false;
             // The light may differ from the start's: the end delimiter gives its own.
-            double fin = s.bordes[actual + CARRERAS_GRUPO + 1].posicion;
+            double fin = posicion(s, actual + CARRERAS_GRUPO + 1);
             if (!margen_blanco(s, fin, 1, final_modulo, medio_de(s, actual + 1),
                                medio_de(s, actual + 2)))
                 return false;
@@ -344,8 +372,8 @@ static bool codigo_desde(const sentido &s, int b, codigo_leido *leido)
 
 static bool codigo_en_sentido(const sentido &s, codigo_leido *leido)
 {
-    for (size_t b = 0; b < s.bordes.size(); b++)
-        if (s.bordes[b].signo < 0 && codigo_desde(s, static_cast<int>(b), leido))
+    for (int b = 0; b < cuantos_bordes(s); b++)
+        if (signo(s, b) < 0 && codigo_desde(s, b, leido))
             return true;
     return false;
 }
@@ -353,14 +381,8 @@ static bool codigo_en_sentido(const sentido &s, codigo_leido *leido)
 bool codigo_en_perfil(const float *perfil, int largo, const std::vector<borde> &bordes,
                       codigo_leido *leido)
 {
-    sentido adelante = {perfil, largo, false, bordes};
-    if (codigo_en_sentido(adelante, leido))
-        return true;
-    sentido atras = {perfil, largo, true, {}};
-    atras.bordes.reserve(bordes.size());
-    for (size_t k = bordes.size(); k-- > 0;)
-        atras.bordes.push_back({largo - 1 - bordes[k].posicion, -bordes[k].signo});
-    return codigo_en_sentido(atras, leido);
+    return codigo_en_sentido({perfil, largo, false, &bordes}, leido) ||
+           codigo_en_sentido({perfil, largo, true, &bordes}, leido);
 }
 
 constexpr int PESO_IMPAR = 1, PESO_PAR = 3;
