@@ -12,36 +12,21 @@
 constexpr int VECINOS_NIVEL = 4;
 constexpr double ALCANCE_CRUCE = 1.5;
 
-// The greatest (signo 1) or least (signo -1) sample of a window that only moves forward,
-// by a queue of the samples that may still be it.
-struct extremo_movil {
-    std::vector<int> cola;
-    size_t primero = 0;
-    int hasta = -1;
-};
-
-static float extremo_ventana(extremo_movil *m, const float *perfil, int desde, int hasta, int signo)
+// The greatest (signo 1) or least (signo -1) sample from desde to hasta. The windows of one
+// line span a few edges each, so that a sample lies in at most a handful of them.
+static float extremo_ventana(const float *perfil, int desde, int hasta, int signo)
 {
-    for (; m->hasta < hasta;) {
-        int k = ++m->hasta;
-        while (m->cola.size() > m->primero && signo * perfil[m->cola.back()] <= signo * perfil[k])
-            m->cola.pop_back();
-        m->cola.push_back(k);
-    }
-    while (m->cola[m->primero] < desde)
-        m->primero++;
-    return perfil[m->cola[m->primero]];
+    float extremo = perfil[desde];
+    for (int k = desde + 1; k <= hasta; k++)
+        if (signo * perfil[k] > signo * extremo)
+            extremo = perfil[k];
+    return extremo;
 }
 
 static void lleva_a_media_altura(const float *perfil, int largo, std::vector<borde> *bordes)
 {
     int cuantos = static_cast<int>(bordes->size());
     std::vector<double> nuevas(static_cast<size_t>(cuantos));
-    // Each queue takes at most one entry a sample: room for all at once, not grown step by
-    // step, for this runs on many lines.
-    extremo_movil mayor, menor;
-    mayor.cola.reserve(static_cast<size_t>(largo));
-    menor.cola.reserve(static_cast<size_t>(largo));
     for (int b = 0; b < cuantos; b++) {
         double posicion = (*bordes)[b].posicion;
         nuevas[b] = posicion;
@@ -49,8 +34,8 @@ static void lleva_a_media_altura(const float *perfil, int largo, std::vector<bor
         int hasta = static_cast<int>((*bordes)[std::min(cuantos - 1, b + VECINOS_NIVEL)].posicion);
         desde = std::max(0, desde);
         hasta = std::max(desde, std::min(largo - 1, hasta + 1));
-        float claro = extremo_ventana(&mayor, perfil, desde, hasta, 1);
-        float oscuro = extremo_ventana(&menor, perfil, desde, hasta, -1);
+        float claro = extremo_ventana(perfil, desde, hasta, 1);
+        float oscuro = extremo_ventana(perfil, desde, hasta, -1);
         float mitad = (claro + oscuro) / 2;
         double mejor = ALCANCE_CRUCE + 1; // distance to the nearest crossing
         int k0 = std::max(0, static_cast<int>(std::floor(posicion - ALCANCE_CRUCE)));
