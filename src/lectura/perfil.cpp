@@ -204,15 +204,18 @@ static int cuantos_bordes(const sentido &s)
     return static_cast<int>(s.bordes->size());
 }
 
-static double posicion(const sentido &s, int b)
+// Edge b counted from this direction's start.
+static borde borde_en(const sentido &s, int b)
 {
-    return s.invertido ? s.largo - 1 - (*s.bordes)[s.bordes->size() - 1 - b].posicion
-                       : (*s.bordes)[b].posicion;
+    if (!s.invertido)
+        return (*s.bordes)[b];
+    const borde &e = (*s.bordes)[s.bordes->size() - 1 - b];
+    return {s.largo - 1 - e.posicion, -e.signo};
 }
 
-static int signo(const sentido &s, int b)
+static double posicion(const sentido &s, int b)
 {
-    return s.invertido ? -(*s.bordes)[s.bordes->size() - 1 - b].signo : (*s.bordes)[b].signo;
+    return borde_en(s, b).posicion;
 }
 
 static float valor(const sentido &s, int k)
@@ -358,7 +361,7 @@ static bool codigo_desde(const sentido &s, int b, codigo_leido *leido)
 static bool codigo_en_sentido(const sentido &s, codigo_leido *leido)
 {
     for (int b = 0; b < cuantos_bordes(s); b++)
-        if (signo(s, b) < 0 && codigo_desde(s, b, leido))
+        if (borde_en(s, b).signo < 0 && codigo_desde(s, b, leido))
             return true;
     return false;
 }
