@@ -6,8 +6,8 @@
 // data, in every object, is mapped in one call for each piece instead of a fault for each
 // page. The leak checker calls this hook only when it is about to run; what it reads, and
 // what it finds, stay the same.
-#include <sanitizer/lsan_interface.h>
 #include <link.h>
+#include <sanitizer/lsan_interface.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -49,8 +49,7 @@ static int mapea_segmentos(dl_phdr_info *objeto, size_t, void *)
 
 extern "C" int __lsan_is_turned_off()
 {
-    en_paginas_enormes(reinterpret_cast<uintptr_t>(__bss_start),
-                       reinterpret_cast<uintptr_t>(_end));
+    en_paginas_enormes(reinterpret_cast<uintptr_t>(__bss_start), reinterpret_cast<uintptr_t>(_end));
     dl_iterate_phdr(mapea_segmentos, nullptr);
     return 0; // the check goes ahead
 }
