@@ -70,7 +70,12 @@ def entorno(con_pantalla=False, **extra):
     """The environment for a run; without DISPLAY the window phase ends with status 1."""
     env = dict(os.environ)
     env.update(ENTORNO_SANITIZERS)
-    if not con_pantalla:
+    if con_pantalla:
+        # The window is redrawn without pause for as long as it is open: Mesa's software
+        # renderer draws in the program's own thread, so that its helper threads do not
+        # take processors from the tests running beside it. The pixels are the same.
+        env.setdefault("LP_NUM_THREADS", "0")
+    else:
         env.pop("DISPLAY", None)
     env.update(extra)
     return env
