@@ -55,6 +55,10 @@ configura() {
 # tree is built. Once every other test of both trees has ended, a stress test running then
 # takes a second runner (CODIGO_BARRAS_ESTRES_LIBRE). Each line is prefixed with its tree.
 export CODIGO_BARRAS_ESTRES_LIBRE="$registros/libre"
+# Pictures that one tree's tests make with ImageMagick from the program's, the other's take
+# from here when they start from the same files (tests/apoyo/hechas.py).
+export CODIGO_BARRAS_HECHAS="$registros/hechas"
+mkdir "$CODIGO_BARRAS_HECHAS"
 estres() {
     flock "$registros/estres" ctest --test-dir "$1" --output-on-failure -R '^estres$' \
         >"$registros/$1.estres" 2>&1

@@ -15,7 +15,7 @@ import tempfile
 import unittest
 import zlib
 
-from apoyo import comun
+from apoyo import comun, hechas
 
 CONVERT = "/usr/bin/convert"
 LINEA_12345 = b"1 2 3 4 5 3\n"
@@ -80,7 +80,8 @@ def programa(*argumentos, entrada=None):
 
 
 def convierte(*argumentos):
-    proceso = subprocess.run([CONVERT, *argumentos], capture_output=True, timeout=60)
+    proceso = hechas.ejecuta([CONVERT, *argumentos], argumentos[-1], capture_output=True,
+                             timeout=60)
     if proceso.returncode != 0:
         raise AssertionError("convert: " + proceso.stderr.decode("latin-1"))
 
@@ -129,9 +130,13 @@ class PruebaLectura(unittest.TestCase):
         for nombre, origen, opciones, extension in VARIANTES:
             trabajos.append([CONVERT, r(origen + ".png"), *opciones,
                              r("%s.%s" % (nombre, extension))])
+
+        def haz(orden):
+            if orden[0] != CONVERT:
+                return subprocess.run(orden, capture_output=True, timeout=120)
+            return hechas.ejecuta(orden, orden[-1], capture_output=True, timeout=120)
         with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as grupo:
-            for proceso in grupo.map(lambda orden: subprocess.run(orden, capture_output=True,
-                                                                   timeout=120), trabajos):
+            for proceso in grupo.map(haz, trabajos):
                 assert proceso.returncode == 0, proceso.stderr
 
     @classmethod
