@@ -43,8 +43,9 @@ _programa_ajeno = []
 
 
 def programa_para_otros():
-    """The program, with its modules beside it, copied where another user may run it: the
-    build tree may lie in a directory that only its owner can enter."""
+    """The program, with its modules beside it (and in the sanitizers' build the library
+    it links from there), copied where another user may run it: the build tree may lie
+    in a directory that only its owner can enter."""
     if not _programa_ajeno:
         directorio = tempfile.mkdtemp(prefix="programa-")
         os.chmod(directorio, 0o755)
