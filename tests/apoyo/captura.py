@@ -58,6 +58,11 @@ class Imagen:
 
     def colores(self):
         """Every colour that occurs in the picture."""
+        # Most pictures are black and white alone: every byte 0 or 255, and the three
+        # channels of each pixel the same. Those are told apart without a set of pixels.
+        rojo, verde, azul = (self.pixeles[k::BYTES_PIXEL] for k in range(BYTES_PIXEL))
+        if not rojo.translate(None, b"\0\xff") and rojo == verde == azul:
+            return {color for color, byte in ((NEGRO, b"\0"), (BLANCO, b"\xff")) if byte in rojo}
         canales = iter(self.pixeles)
         return set(zip(canales, canales, canales))
 

@@ -129,7 +129,10 @@ def diferencias(imagen, piezas, proyeccion, maximo=12):
                     fallos.append("%r: no black pixel of its glyph near (%.1f, %.1f)"
                                   % (pieza, c, f))
                     break
-    sobrantes = [k for k in range(ancho * alto) if negro[k] and not permitido[k]]
+    # Looked for pixel by pixel only when the maps as big integers say there are some.
+    sobrantes = []
+    if int.from_bytes(negro, "big") & ~int.from_bytes(permitido, "big"):
+        sobrantes = [k for k in range(ancho * alto) if negro[k] and not permitido[k]]
     if sobrantes:
         fallos.append("%d black pixels where nothing black is drawn, such as %s"
                       % (len(sobrantes), [(k % ancho, k // ancho) for k in sobrantes[:6]]))
