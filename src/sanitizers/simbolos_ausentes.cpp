@@ -1,10 +1,11 @@
 // Built only with the sanitizers, as a library the program links before the C library. At
 // start the runtime looks up, for each function it intercepts, the function it stands in
-// front of. This system's C library lacks the ones named here (C99 names that only scanf
-// has, old thread entry points, Sun RPC, crypt). Each lookup that fails builds an error
-// message in the runtime's internal allocator, whose first block of each size writes
-// through a whole megabyte: about a tenth of a short run. Found here, they cost nothing.
-// Nothing in the program calls them; if anything did, it would stop there at once.
+// front of, and its symbolizer looks up Swift's demangler. This system lacks the ones named
+// here (C99 names that only scanf has, old thread entry points, Sun RPC, crypt, Swift).
+// Each lookup that fails builds an error message, in the runtime's internal allocator while
+// it starts, whose first block of each size writes through a whole megabyte: about a tenth
+// of a short run. Found here, they cost nothing. Nothing in the program calls the
+// stand-ins; if anything did, it would stop there at once.
 #define AUSENTE(nombre)                                                                            \
     extern "C" void nombre()                                                                       \
     {                                                                                              \
@@ -56,3 +57,10 @@ AUSENTE(xdr_bytes)
 AUSENTE(xdr_string)
 AUSENTE(crypt)
 AUSENTE(crypt_r)
+
+// The runtime's reports ask this one for a Swift name's readable form, and take none for
+// an answer, as when it is missing.
+extern "C" char *swift_demangle(const char *, unsigned long, char *, unsigned long *, unsigned)
+{
+    return nullptr;
+}
