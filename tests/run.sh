@@ -71,7 +71,7 @@ probado() {
     fi
 }
 arbol() {
-    local inicio=$SECONDS en_turno= fallo=0
+    local inicio=$SECONDS en_turno='' fallo=0
     configura "$1" || return 1
     if [ "$1" = build-san ]; then
         cmake --build "$1" -j "$nucleos" --target codigo_barras modelo_dialogo || return 1
