@@ -5,7 +5,8 @@
 // Each lookup that fails builds an error message, in the runtime's internal allocator while
 // it starts, whose first block of each size writes through a whole megabyte: about a tenth
 // of a short run. Found here, they cost nothing. Nothing in the program calls the
-// stand-ins; if anything did, it would stop there at once.
+// functions' stand-ins; if anything did, it would stop there at once. Swift's demangler
+// answers as the runtime does without it (at the end).
 #define AUSENTE(nombre)                                                                            \
     extern "C" void nombre()                                                                       \
     {                                                                                              \
