@@ -462,8 +462,11 @@ class PruebaSinPantalla(unittest.TestCase):
         line, which has no line break."""
         with terminal(comun.entorno()) as hijo:
             hijo.expect_exact(comun.tty(comun.MENU + comun.PIDE_OPCION))
+            # Typed only once the program reads: it drops type-ahead after each prompt.
+            self.assertTrue(comun.espera_lectura(hijo.pid))
             hijo.send(b"1\r")
             hijo.expect_exact(b"1\r\n" + comun.tty(comun.PIDE_CIFRAS))
+            self.assertTrue(comun.espera_lectura(hijo.pid))
             hijo.send(b"12345\r")
             hijo.expect(pexpect.EOF)
             resto = hijo.before
