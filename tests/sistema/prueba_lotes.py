@@ -355,8 +355,11 @@ class PruebaInterrumpido(unittest.TestCase):
                     if entrada_de_golpe:
                         proceso.stdin.write("".join(v + "\n" for v in valores).encode())
                         proceso.stdin.flush()
-                        comun.hasta(lambda: len(os.listdir(directorio)) >= 8, PLAZO,
-                                    "no files")
+                        # Finished pictures, not only temporaries: a busy machine can hold
+                        # up the first line while the lines after it are drawn.
+                        comun.hasta(lambda: sum(f.endswith(".png")
+                                                for f in os.listdir(directorio)) >= 8,
+                                    PLAZO, "no files")
                     else:
                         for valor in valores[:3]:
                             proceso.stdin.write(valor.encode() + b"\n")
