@@ -139,6 +139,12 @@ def _vivo(pid):
     return campos is not None and campos[0] not in "ZXx"
 
 
+def parado(pid):
+    """Whether the process is stopped by a signal."""
+    campos = _campos_stat(pid)
+    return campos is not None and campos[0] == "T"
+
+
 def tiempo_de_cpu(pid):
     """Seconds of processor time the process has spent, in user and in system mode."""
     campos = _campos_stat(pid)

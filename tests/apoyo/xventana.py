@@ -16,7 +16,9 @@ from . import comun
 from .geometria import TAM_VENTANA, TITULO
 
 ESPERA_VENTANA = 30
-ESPERA_SALIDA = 3  # Escape and the close message end the program at once
+# Escape and the close message end the program at once; the wait only bounds a hang, and
+# a loaded machine can hold a program up for seconds.
+ESPERA_SALIDA = 10
 ESPERA_DESAPARICION = 10
 PAUSA_BUSQUEDA = 0.01
 

@@ -182,13 +182,15 @@ class PruebaFicheros(unittest.TestCase):
                     leido = bytearray()
                     while True:
                         select.select([lector], [], [], 0.1)
+                        # Seen before the read: all it wrote before it ended is read then.
+                        terminado = proceso.poll() is not None
                         try:
                             trozo = os.read(lector, 65536)
                         except BlockingIOError:
                             trozo = None
                         if trozo:
                             leido += trozo
-                        elif proceso.poll() is not None:
+                        elif terminado:
                             break
                     out, err = proceso.communicate(timeout=20)
                 finally:

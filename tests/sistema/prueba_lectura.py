@@ -128,8 +128,13 @@ class PruebaLectura(unittest.TestCase):
             [CONVERT, *PAGINA[:PAGINA.index("(")], r("solo_texto.png")],
         ]
         for nombre, origen, opciones, extension in VARIANTES:
-            trabajos.append([CONVERT, r(origen + ".png"), *opciones,
-                             r("%s.%s" % (nombre, extension))])
+            orden = [CONVERT, r(origen + ".png"), *opciones, r("%s.%s" % (nombre, extension))]
+            if orden[1] == orden[-1]:
+                # Written over the picture the other jobs read (ImageMagick empties it
+                # first): made before they start.
+                convierte(*orden[1:])
+            else:
+                trabajos.append(orden)
 
         def haz(orden):
             if orden[0] != CONVERT:

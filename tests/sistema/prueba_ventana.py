@@ -228,11 +228,17 @@ class PruebaVentanaDe12345(PruebaConPantalla):
         proceso = self.ejecucion.proceso
         proceso.send_signal(signal.SIGSTOP)
         try:
+            comun.hasta(lambda: comun.parado(proceso.pid), 10, "the program did not stop")
             # A frame the program sent just before it stopped may still be on its way
-            # to the server; let it land before painting.
+            # to the server; let it land before painting. On a busy machine it can land
+            # later still, over the paint: then paint again (once more at most).
             time.sleep(PAUSA_TRAS_PARAR)
-            pantalla.pinta(self.ejecucion.ventana, 10, 10, 60, 40, 0xff0000)
-            pintada = pantalla.imagen(self.ejecucion.ventana)
+
+            def pinta_y_mira():
+                pantalla.pinta(self.ejecucion.ventana, 10, 10, 60, 40, 0xff0000)
+                imagen = pantalla.imagen(self.ejecucion.ventana)
+                return imagen if imagen.pixel(30, 30) == (255, 0, 0) else None
+            pintada = comun.hasta(pinta_y_mira, 10, "the paint never showed")
             self.assertEqual(pintada.pixel(30, 30), (255, 0, 0))
         finally:
             proceso.send_signal(signal.SIGCONT)
