@@ -32,9 +32,9 @@ static void en_paginas_enormes(uintptr_t desde, uintptr_t hasta)
 }
 
 // Each writable segment of a loaded object, as the leak checker reads it.
-static int mapea_segmentos(dl_phdr_info *objeto, size_t, void *)
+static int mapea_segmentos(dl_phdr_info *objeto, size_t, void *tamano_pagina)
 {
-    const uintptr_t pagina = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t pagina = *static_cast<const uintptr_t *>(tamano_pagina);
     for (int k = 0; k < objeto->dlpi_phnum; k++) {
         const ElfW(Phdr) &segmento = objeto->dlpi_phdr[k];
         if (segmento.p_type != PT_LOAD || !(segmento.p_flags & PF_W))
@@ -50,6 +50,7 @@ static int mapea_segmentos(dl_phdr_info *objeto, size_t, void *)
 extern "C" int __lsan_is_turned_off()
 {
     en_paginas_enormes(reinterpret_cast<uintptr_t>(__bss_start), reinterpret_cast<uintptr_t>(_end));
-    dl_iterate_phdr(mapea_segmentos, nullptr);
+    uintptr_t pagina = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    dl_iterate_phdr(mapea_segmentos, &pagina);
     return 0; // the check goes ahead
 }

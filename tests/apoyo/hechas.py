@@ -13,15 +13,14 @@ DIRECTORIO = os.environ.get("CODIGO_BARRAS_HECHAS")
 
 def _clave(orden, salida):
     """The command with each file it reads given by its bytes, and what it writes by its
-    extension, which tells the tool the format."""
+    extension, which tells the tool the format; a file it writes over counts by both."""
     suma = hashlib.sha256()
     for argumento in orden:
-        if argumento == salida:
-            parte = b"salida" + os.path.splitext(salida)[1].encode()
-        elif os.path.isabs(argumento) and os.path.isfile(argumento):
+        parte = b"salida" + os.path.splitext(salida)[1].encode() if argumento == salida else b""
+        if os.path.isabs(argumento) and os.path.isfile(argumento):
             with open(argumento, "rb") as fichero:
-                parte = b"fichero" + hashlib.sha256(fichero.read()).digest()
-        else:
+                parte += b"fichero" + hashlib.sha256(fichero.read()).digest()
+        elif not parte:
             parte = b"argumento" + argumento.encode()
         suma.update(b"%d:" % len(parte) + parte)
     return suma.hexdigest()
