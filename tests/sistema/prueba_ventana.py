@@ -231,7 +231,8 @@ class PruebaVentanaDe12345(PruebaConPantalla):
             comun.hasta(lambda: comun.parado(proceso.pid), 10, "the program did not stop")
             # A frame the program sent just before it stopped may still be on its way
             # to the server; let it land before painting. On a busy machine it can land
-            # later still, over the paint: then paint again (once more at most).
+            # later still, over the paint: then paint again. A stopped program has at
+            # most that one frame on its way, so a second paint stays.
             time.sleep(PAUSA_TRAS_PARAR)
 
             def pinta_y_mira():
