@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "codigo_barras.h"
+#include "dialogo.h"
 #include "consola.h"
 #include "modelo_dialogo.h"
 

@@ -55,9 +55,14 @@ int main()
     numero("negro", NEGRO);
     numero("blanco", BLANCO);
     numero("fondo", FONDO);
+    // The grey of each place in a group, as the layout gives it.
+    cb_pieza piezas[CB_MAX_PIEZAS];
+    size_t cuantas = 0;
+    cb_disposicion(cb_patron_delimitador(), CB_ELEMENTOS_POR_GRUPO, piezas, CB_MAX_PIEZAS,
+                   &cuantas);
     printf("  \"color_en_grupo\": [");
-    for (int k = 0; k < ELEMENTOS_POR_GRUPO; k++)
-        printf("%s%d", k ? ", " : "", color_en_grupo[k]);
+    for (size_t k = 1; k < cuantas; k++)
+        printf("%s%d", k > 1 ? ", " : "", gris_de_pieza(piezas[k].tipo));
     printf("],\n  \"glifos\": [\n");
     for (int valor = 0; valor < valores; valor++)
         glifo(glifo_por_valor[valor], valor == valores - 1);

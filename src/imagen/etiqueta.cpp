@@ -1,6 +1,5 @@
 // The label made to be printed: the code alone on white paper, between quiet zones, with
 // the digits a person reads under the bars.
-#include "codigo_barras.h"
 #include "geometria.h"
 #include "lienzo.h"
 
@@ -29,15 +28,6 @@ static void suelta_letras_al_salir()
 static void suelta_letras_al_salir() {}
 #endif
 
-// The widths in narrow widths, as the window draws them: 1, 2 and 4, and a separator of 1
-// before every group. A PNG draws each as a whole number of pixels.
-constexpr double modulos(float ancho)
-{
-    return ancho / ANCHO_CERO;
-}
-static_assert(modulos(ANCHO_UNO) == 2 && modulos(ANCHO_DOS) == 4 && modulos(ANCHO_SEPARADOR) == 1,
-              "a label's widths are whole numbers of narrow widths");
-
 // The layout in narrow widths. White before the first bar and after the last: the quiet
 // zone and a separator's width.
 constexpr double ZONA_QUIETA = 10;
@@ -45,27 +35,32 @@ constexpr double MARGEN_ARRIBA = 4;
 constexpr double HUECO_CIFRAS = 2; // from the bars' foot to the digits' top
 constexpr double ALTO_CIFRAS = 6;
 constexpr double MARGEN_ABAJO = 4;
+constexpr double MODULOS_SEPARADOR = 1;
 constexpr double MODULOS_EN_VERTICAL = MARGEN_ARRIBA + HUECO_CIFRAS + ALTO_CIFRAS + MARGEN_ABAJO;
 
 constexpr const char *LETRA = "DejaVu Sans";
 // The height of that font's digits in its em.
 constexpr double ALTO_CIFRA_EN_EME = 0.729;
 
+// The code's pieces (cb_disposicion), into piezas; how many.
+static size_t piezas_del_codigo(const int *elementos, int cuantos, cb_pieza *piezas)
+{
+    size_t n = 0;
+    if (cb_disposicion(elementos, cuantos, piezas, CB_MAX_PIEZAS, &n) != CB_BIEN)
+        return 0;
+    return n;
+}
+
 static double modulos_del_codigo(const int *elementos, int cuantos)
 {
-    double total = 0;
-    for (int k = 0; k < cuantos; k++) {
-        if (k % ELEMENTOS_POR_GRUPO == 0)
-            total += modulos(ANCHO_SEPARADOR);
-        total += modulos(ancho_elemento[elementos[k]]);
-    }
-    return total;
+    cb_pieza piezas[CB_MAX_PIEZAS];
+    size_t n = piezas_del_codigo(elementos, cuantos, piezas);
+    return n == 0 ? 0 : piezas[n - 1].inicio + piezas[n - 1].ancho;
 }
 
 medidas_etiqueta mide_etiqueta(const int *elementos, int cuantos, double modulo, double alto_barras)
 {
-    double ancho =
-        2 * ZONA_QUIETA + modulos_del_codigo(elementos, cuantos) + modulos(ANCHO_SEPARADOR);
+    double ancho = 2 * ZONA_QUIETA + modulos_del_codigo(elementos, cuantos) + MODULOS_SEPARADOR;
     return {modulo, alto_barras, ancho * modulo, alto_barras + MODULOS_EN_VERTICAL * modulo};
 }
 
@@ -89,16 +84,6 @@ bool tamano_etiqueta_png(const int *elementos, int cuantos, const opciones_image
     *alto = std::lround(medidas.alto);
     return *ancho <= MAX_LADO_PNG && *alto <= MAX_LADO_PNG &&
            static_cast<double>(*ancho) * *alto <= MAX_PIXELES_PNG;
-}
-
-// The digit of a group, read as the decimal number its elements spell; NINGUNA_CIFRA if
-// it is no digit's pattern.
-static int cifra_del_grupo(const int *grupo)
-{
-    int valor = 0;
-    for (int k = 0; k < ELEMENTOS_POR_GRUPO; k++)
-        valor = valor * 10 + grupo[k];
-    return cifra_de_valor(valor);
 }
 
 static void escribe_cifra(const lienzo &l, int cifra, double centro, double linea_base)
@@ -135,30 +120,29 @@ void dibuja_etiqueta(const lienzo &l, const int *elementos, int cuantos,
     cairo_paint(cr);
 
     double arriba = MARGEN_ARRIBA * m;
-    double x = ZONA_QUIETA * m;
+    double x0 = ZONA_QUIETA * m;
+    cb_pieza piezas[CB_MAX_PIEZAS];
+    size_t n = piezas_del_codigo(elementos, cuantos, piezas);
     pon_gris(l, NEGRO);
-    for (int k = 0; k < cuantos; k++) {
-        int lugar = k % ELEMENTOS_POR_GRUPO;
-        if (lugar == 0)
-            x += modulos(ANCHO_SEPARADOR) * m;
-        double ancho = modulos(ancho_elemento[elementos[k]]) * m;
-        if (color_en_grupo[lugar] == NEGRO)
-            cairo_rectangle(cr, x, arriba, ancho, medidas.alto_barras);
-        x += ancho;
-    }
+    for (size_t k = 0; k < n; k++)
+        if (gris_de_pieza(piezas[k].tipo) == NEGRO)
+            cairo_rectangle(cr, x0 + piezas[k].inicio * m, arriba, piezas[k].ancho * m,
+                            medidas.alto_barras);
     cairo_fill(cr);
 
     prepara_letra(l, m);
     double linea_base = arriba + medidas.alto_barras + (HUECO_CIFRAS + ALTO_CIFRAS) * m;
-    x = ZONA_QUIETA * m;
-    int grupos = cuantos / ELEMENTOS_POR_GRUPO;
-    for (int g = 0; g < grupos; g++) {
-        const int *grupo = elementos + g * ELEMENTOS_POR_GRUPO;
-        x += modulos(ANCHO_SEPARADOR) * m;
-        double ancho = modulos_del_codigo(grupo, ELEMENTOS_POR_GRUPO) - modulos(ANCHO_SEPARADOR);
-        int cifra = cifra_del_grupo(grupo);
-        if (g > 0 && g < grupos - 1 && cifra != NINGUNA_CIFRA)
-            escribe_cifra(l, cifra, x + ancho * m / 2, linea_base);
-        x += ancho * m;
+    // A group's separator is followed by its five elements.
+    int grupos = cuantos / CB_ELEMENTOS_POR_GRUPO;
+    for (size_t k = 0; k < n; k++) {
+        if (piezas[k].tipo != CB_PIEZA_SEPARADOR || k + CB_ELEMENTOS_POR_GRUPO >= n)
+            continue;
+        int g = static_cast<int>(k / (CB_ELEMENTOS_POR_GRUPO + 1));
+        const cb_pieza &primera = piezas[k + 1];
+        const cb_pieza &ultima = piezas[k + CB_ELEMENTOS_POR_GRUPO];
+        int cifra = cb_cifra_de_grupo(elementos + g * CB_ELEMENTOS_POR_GRUPO);
+        double centro = x0 + (primera.inicio + ultima.inicio + ultima.ancho) * m / 2;
+        if (g > 0 && g < grupos - 1 && cifra >= 0)
+            escribe_cifra(l, cifra, centro, linea_base);
     }
 }

@@ -1,11 +1,9 @@
 // The window's picture, and the writing of every picture in its format.
 #include "imagen.h"
 
-#include "codigo_barras.h"
-#include "fichero.h"
 #include "geometria.h"
 #include "lienzo.h"
-#include "modulos.h"
+#include "modulo_imagen.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -43,13 +41,12 @@ static double fila(double y)
 
 static float fin_del_codigo(const int *elementos, int cuantos)
 {
-    float pos = INICIO_CODIGO;
-    for (int k = 0; k < cuantos; k++) {
-        if (k % ELEMENTOS_POR_GRUPO == 0)
-            pos += ANCHO_SEPARADOR;
-        pos += ancho_elemento[elementos[k]];
-    }
-    return pos;
+    cb_pieza piezas[CB_MAX_PIEZAS];
+    size_t n = 0;
+    if (cb_disposicion(elementos, cuantos, piezas, CB_MAX_PIEZAS, &n) != CB_BIEN || n == 0)
+        return INICIO_CODIGO;
+    return INICIO_CODIGO +
+           static_cast<float>(piezas[n - 1].inicio + piezas[n - 1].ancho) * ANCHO_MODULO;
 }
 
 // A code that runs past the window's edge gets as much white after its end as the
@@ -124,28 +121,41 @@ static void dibuja_ventana(const lienzo &l, const int *elementos, int cuantos)
     pon_gris(l, FONDO);
     cairo_paint(cr);
 
+    cb_pieza piezas[CB_MAX_PIEZAS];
+    size_t n = 0;
+    if (cb_disposicion(elementos, cuantos, piezas, CB_MAX_PIEZAS, &n) != CB_BIEN)
+        n = 0;
     float pos = INICIO_CODIGO;
-    for (int k = 0; k < cuantos; k++) {
-        int lugar = k % ELEMENTOS_POR_GRUPO;
-        if (lugar == 0) {
-            rectangulo(cr, pos, ANCHO_SEPARADOR);
-            pon_gris(l, BLANCO);
-            cairo_fill(cr);
-            pos += ANCHO_SEPARADOR;
-        }
-        int valor = elementos[k];
-        rectangulo(cr, pos, ancho_elemento[valor]);
-        pon_gris(l, color_en_grupo[lugar]);
+    for (size_t k = 0; k < n; k++) {
+        const cb_pieza &p = piezas[k];
+        float ancho = p.tipo == CB_PIEZA_SEPARADOR ? ANCHO_SEPARADOR : ancho_elemento[p.valor];
+        rectangulo(cr, pos, ancho);
+        pon_gris(l, gris_de_pieza(p.tipo));
         cairo_fill(cr);
-        glifo(l, pos, glifo_por_valor[valor]);
-        pos += ancho_elemento[valor];
+        if (p.tipo != CB_PIEZA_SEPARADOR)
+            glifo(l, pos, glifo_por_valor[p.valor]);
+        pos += ancho;
     }
+}
+
+// The caller's writer, and the cause of its first failure: nothing is written after it.
+struct salida_bytes {
+    escritor_bytes escribe;
+    void *cierre;
+    int error;
+};
+
+static int escribe_salida(salida_bytes *s, const unsigned char *datos, size_t largo)
+{
+    if (s->error == 0 && largo > 0)
+        s->error = s->escribe(s->cierre, datos, largo);
+    return s->error;
 }
 
 static cairo_status_t escribe_bytes(void *cierre, const unsigned char *datos, unsigned int largo)
 {
-    destino *d = static_cast<destino *>(cierre);
-    return escribe_destino(d, datos, largo) == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+    salida_bytes *s = static_cast<salida_bytes *>(cierre);
+    return escribe_salida(s, datos, largo) == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 // Cairo's SVG says nothing of the antialiasing being off, and a renderer would smooth the
@@ -155,7 +165,7 @@ constexpr const char *ELEMENTO_RAIZ_SVG = "<svg";
 constexpr const char *BORDES_NITIDOS = " shape-rendering=\"crispEdges\"";
 
 struct flujo_svg {
-    destino *d;
+    salida_bytes *d;
     size_t letras_raiz_vistas;
 };
 
@@ -182,7 +192,7 @@ static cairo_status_t escribe_svg(void *cierre, const unsigned char *datos, unsi
     return escribe_bytes(flujo->d, datos, largo);
 }
 
-static int error_de_cairo(cairo_status_t estado, const destino &d)
+static int error_de_cairo(cairo_status_t estado, const salida_bytes &d)
 {
     // A write that failed is the cause, whatever cairo made of it: its PDF surface can
     // even end in success after one.
@@ -219,10 +229,10 @@ static pagina mide_pagina(int formato, const int *elementos, int cuantos,
                 1,
                 {}};
     medidas_etiqueta medidas =
-        formato == FORMATO_PNG
+        formato == CB_FORMATO_PNG
             ? mide_etiqueta_png(elementos, cuantos, opciones)
             : mide_etiqueta(elementos, cuantos, opciones.modulo_mm, opciones.alto_mm);
-    double escala = formato == FORMATO_PDF ? PUNTOS_POR_PULGADA / MM_POR_PULGADA : 1;
+    double escala = formato == CB_FORMATO_PDF ? PUNTOS_POR_PULGADA / MM_POR_PULGADA : 1;
     return {true, medidas.ancho * escala, medidas.alto * escala, escala, medidas};
 }
 
@@ -237,7 +247,7 @@ static void dibuja_pagina(const lienzo &l, const pagina &p, const int *elementos
 
 static cairo_surface_t *superficie_vectorial(int formato, flujo_svg *flujo, const pagina &p)
 {
-    if (formato == FORMATO_PDF)
+    if (formato == CB_FORMATO_PDF)
         return cairo_pdf_surface_create_for_stream(escribe_bytes, flujo->d, p.ancho, p.alto);
     cairo_surface_t *superficie =
         cairo_svg_surface_create_for_stream(escribe_svg, flujo, p.ancho, p.alto);
@@ -265,7 +275,7 @@ static int escribe_png(const int *elementos, int cuantos, const opciones_imagen 
     long ancho, alto;
     if (opciones.etiqueta && !tamano_etiqueta_png(elementos, cuantos, opciones, &ancho, &alto))
         return EFBIG;
-    pagina p = mide_pagina(FORMATO_PNG, elementos, cuantos, opciones);
+    pagina p = mide_pagina(CB_FORMATO_PNG, elementos, cuantos, opciones);
     cairo_surface_t *superficie = cairo_image_surface_create(
         CAIRO_FORMAT_A1, static_cast<int>(lround(p.ancho)), static_cast<int>(lround(p.alto)));
     cairo_t *cr = cairo_create(superficie);
@@ -283,40 +293,23 @@ static int escribe_png(const int *elementos, int cuantos, const opciones_imagen 
     return fallo;
 }
 
-static int escribe_en_destino_png(void *cierre, const unsigned char *datos, size_t largo)
+static int escribe_salida_png(void *cierre, const unsigned char *datos, size_t largo)
 {
-    return escribe_destino(static_cast<destino *>(cierre), datos, largo);
-}
-
-static int escribe_en_memoria(void *cierre, const unsigned char *datos, size_t largo)
-{
-    auto *memoria = static_cast<std::vector<unsigned char> *>(cierre);
-    try {
-        memoria->insert(memoria->end(), datos, datos + largo);
-    } catch (const std::bad_alloc &) {
-        return ENOMEM;
-    }
-    return 0;
-}
-
-int codifica_png_en_memoria(const int *elementos, int cuantos, const opciones_imagen &opciones,
-                            std::vector<unsigned char> *datos)
-{
-    datos->clear();
-    return escribe_png(elementos, cuantos, opciones, escribe_en_memoria, datos);
+    return escribe_salida(static_cast<salida_bytes *>(cierre), datos, largo);
 }
 
 // SVG and PDF are written as they are drawn, and complete only once the surface is
 // finished.
-static int escribe_en_destino(int formato, destino *d, const int *elementos, int cuantos,
-                              const opciones_imagen &opciones)
+int dibuja_imagen(int formato, const int *elementos, int cuantos, const opciones_imagen &opciones,
+                  escritor_bytes escribe, void *cierre)
 {
-    if (formato == FORMATO_PNG) {
-        int fallo = escribe_png(elementos, cuantos, opciones, escribe_en_destino_png, d);
-        return d->error != 0 ? d->error : fallo;
+    salida_bytes d = {escribe, cierre, 0};
+    if (formato == CB_FORMATO_PNG) {
+        int fallo = escribe_png(elementos, cuantos, opciones, escribe_salida_png, &d);
+        return d.error != 0 ? d.error : fallo;
     }
     pagina p = mide_pagina(formato, elementos, cuantos, opciones);
-    flujo_svg flujo = {d, 0};
+    flujo_svg flujo = {&d, 0};
     cairo_surface_t *superficie = superficie_vectorial(formato, &flujo, p);
     cairo_t *cr = cairo_create(superficie);
     dibuja_pagina({cr, false}, p, elementos, cuantos);
@@ -326,63 +319,47 @@ static int escribe_en_destino(int formato, destino *d, const int *elementos, int
     if (estado == CAIRO_STATUS_SUCCESS)
         estado = cairo_surface_status(superficie);
     cairo_surface_destroy(superficie);
-    return error_de_cairo(estado, *d);
-}
-
-int escribe_imagen_en_destino(int formato, destino *d, const int *elementos, int cuantos,
-                              const opciones_imagen &opciones)
-{
-    return escribe_en_destino(formato, d, elementos, cuantos, opciones);
-}
-
-int escribe_imagen(int formato, const char *ruta, const int *elementos, int cuantos,
-                   const opciones_imagen &opciones)
-{
-    destino d;
-    int fallo = abre_destino(ruta, &d);
-    if (fallo != 0)
-        return fallo;
-    fallo = escribe_en_destino(formato, &d, elementos, cuantos, opciones);
-    int al_cerrar = cierra_destino(&d, fallo == 0);
-    return fallo != 0 ? fallo : al_cerrar;
+    return error_de_cairo(estado, d);
 }
 
 struct hoja_pdf {
-    destino *d;
+    salida_bytes d;
     cairo_surface_t *superficie;
     opciones_imagen opciones;
 };
 
-hoja_pdf *abre_hoja_pdf(destino *d, const opciones_imagen &opciones)
+hoja_pdf *abre_hoja_pdf(const opciones_imagen &opciones, escritor_bytes escribe, void *cierre)
 {
+    hoja_pdf *hoja = new (std::nothrow) hoja_pdf{{escribe, cierre, 0}, nullptr, opciones};
+    if (hoja == nullptr)
+        return nullptr;
     // The first page's size is set when it is added.
-    cairo_surface_t *superficie =
-        cairo_pdf_surface_create_for_stream(escribe_bytes, d, ANCHO_INICIAL, alto_imagen());
-    return new hoja_pdf{d, superficie, opciones};
+    hoja->superficie =
+        cairo_pdf_surface_create_for_stream(escribe_bytes, &hoja->d, ANCHO_INICIAL, alto_imagen());
+    return hoja;
 }
 
 int anade_pagina(hoja_pdf *hoja, const int *elementos, int cuantos)
 {
-    pagina p = mide_pagina(FORMATO_PDF, elementos, cuantos, hoja->opciones);
+    pagina p = mide_pagina(CB_FORMATO_PDF, elementos, cuantos, hoja->opciones);
     cairo_pdf_surface_set_size(hoja->superficie, p.ancho, p.alto);
     cairo_t *cr = cairo_create(hoja->superficie);
     dibuja_pagina({cr, false}, p, elementos, cuantos);
     cairo_show_page(cr);
     cairo_status_t estado = cairo_status(cr);
     cairo_destroy(cr);
-    return error_de_cairo(estado, *hoja->d);
+    return error_de_cairo(estado, hoja->d);
 }
 
 int cierra_hoja_pdf(hoja_pdf *hoja)
 {
     cairo_surface_finish(hoja->superficie);
-    int fallo = error_de_cairo(cairo_surface_status(hoja->superficie), *hoja->d);
+    int fallo = error_de_cairo(cairo_surface_status(hoja->superficie), hoja->d);
     cairo_surface_destroy(hoja->superficie);
     delete hoja;
     return fallo;
 }
 
-extern "C" __attribute__((visibility("default"))) const tabla_imagen tabla_imagen_del_modulo = {
-    escribe_imagen,  escribe_imagen_en_destino, abre_hoja_pdf,           anade_pagina,
-    cierra_hoja_pdf, tamano_etiqueta_png,       codifica_png_en_memoria,
+extern "C" __attribute__((visibility("default"))) const tabla_imagen cb_modulo_imagen = {
+    dibuja_imagen, abre_hoja_pdf, anade_pagina, cierra_hoja_pdf, tamano_etiqueta_png,
 };

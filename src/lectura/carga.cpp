@@ -23,6 +23,14 @@ int lee_fichero(const char *ruta, std::vector<unsigned char> *datos)
     int descriptor = entrada ? STDIN_FILENO : open(ruta, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return errno;
+    int fallo = lee_descriptor(descriptor, datos);
+    if (!entrada)
+        close(descriptor);
+    return fallo;
+}
+
+int lee_descriptor(int descriptor, std::vector<unsigned char> *datos)
+{
     int fallo = 0;
     datos->clear();
     struct stat estado;
@@ -47,8 +55,6 @@ int lee_fichero(const char *ruta, std::vector<unsigned char> *datos)
         if (leidos <= 0)
             break;
     }
-    if (!entrada)
-        close(descriptor);
     if (fallo != 0)
         datos->clear();
     return fallo;

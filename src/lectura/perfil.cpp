@@ -188,7 +188,7 @@ constexpr double MARGEN = 3.0, MARGEN_MIN = 1.5;
 constexpr int MODULOS_DELIMITADOR = 8;
 constexpr int MODULOS_GRUPO = 8;       // a separator and a digit's five elements
 constexpr int MODULOS_GRUPO_FINAL = 9; // a separator and the end delimiter
-constexpr int CARRERAS_GRUPO = ELEMENTOS_POR_GRUPO;
+constexpr int CARRERAS_GRUPO = CB_ELEMENTOS_POR_GRUPO;
 
 // The profile and its edges in one direction, the other read from the far end. The edges
 // are the caller's, read in place: this runs for every line tried.
@@ -297,12 +297,10 @@ static int cifra_del_grupo(const sentido &s, int b, double modulo)
         bool ancho = r == orden[0] || r == orden[1];
         if (!entre(anchos[r], ancho ? ANCHO_MIN : ESTRECHO_MIN, ancho ? ANCHO_MAX : ESTRECHO_MAX))
             return NINGUNA_CIFRA;
-        patron[r] = ancho ? ELEMENTO_ANCHO : ELEMENTO_ESTRECHO;
+        patron[r] = ancho ? CB_ANCHO : CB_ESTRECHO;
     }
-    for (int digito = 0; digito < NUM_DIGITOS; digito++)
-        if (std::equal(patron, patron + CARRERAS_GRUPO, patron_digito[digito]))
-            return digito;
-    return NINGUNA_CIFRA;
+    int digito = cb_cifra_de_grupo(patron);
+    return digito < 0 ? NINGUNA_CIFRA : digito;
 }
 
 static bool modulo_parecido(double modulo, double anterior)
@@ -373,14 +371,12 @@ bool codigo_en_perfil(const float *perfil, int largo, const std::vector<borde> &
            codigo_en_sentido({perfil, largo, true, &bordes}, leido);
 }
 
-constexpr int PESO_IMPAR = 1, PESO_PAR = 3;
-
 bool control_correcto(const codigo_leido &leido)
 {
     if (leido.cuantas < MIN_GRUPOS_CIFRA)
         return false;
     int suma = 0;
     for (int k = 0; k + 1 < leido.cuantas; k++)
-        suma += leido.cifras[k] * (k % 2 == 0 ? PESO_IMPAR : PESO_PAR);
-    return digito_de_control(suma) == leido.cifras[leido.cuantas - 1];
+        suma += leido.cifras[k] * cb_peso_de_posicion(k + 1);
+    return cb_control_de_suma(suma) == leido.cifras[leido.cuantas - 1];
 }

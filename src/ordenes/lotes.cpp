@@ -1,12 +1,8 @@
 #include "lotes.h"
 
-#include "codigo_barras.h"
 #include "consola.h"
 #include "estados.h"
-#include "fichero.h"
-#include "imagen.h"
 #include "mensajes.h"
-#include "temporales.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -48,11 +44,13 @@ struct trabajo {
     long numero;
     bool valido;
     char valor[LARGO_MAXIMO_LINEA + 1];
-    int elementos[MAX_ELEMENTOS];
-    int cuantos;
+    cb_codigo codigo;
+    // For --barras -, the digits of the code's groups.
+    char cifras[CB_TAM_CIFRAS];
     std::string respuesta;
-    destino destinos[NUM_FORMATOS];
-    bool abierto[NUM_FORMATOS];
+    std::string rutas[NUM_FORMATOS];
+    cb_fichero *ficheros[NUM_FORMATOS];
+    // The errno value of what failed, by format.
     int fallo[NUM_FORMATOS];
     bool hecho;
 };
@@ -73,12 +71,13 @@ struct taller {
 
 struct lote {
     bool cifras;
-    opciones_imagen opciones;
+    cb_opciones_imagen opciones;
     // Per-line picture names, by format; nullptr where the format makes no file a line.
     const char *plantilla[NUM_FORMATOS];
     // The sheet: one PDF, one page a valid line.
-    destino destino_hoja;
-    hoja_pdf *hoja;
+    const char *ruta_hoja;
+    cb_fichero *fichero_hoja;
+    cb_hoja *hoja;
     int fallo_hoja;
     long paginas;
     entrada_lote entrada;
@@ -110,12 +109,12 @@ int comprueba_lote(const peticion &pedido)
         const char *ruta = pedido.imagen[formato];
         if (ruta == nullptr)
             continue;
-        if (es_salida_estandar(ruta))
+        if (cb_es_salida_estandar(ruta))
             return informa(SALIDA_USO,
                            "con valores de la entrada estandar, '%s' no puede ir a la salida "
                            "estandar ('-')",
                            nombre_formato[formato]);
-        if (formato != FORMATO_PDF && !con_marcas(ruta))
+        if (formato != CB_FORMATO_PDF && !con_marcas(ruta))
             return informa(SALIDA_USO,
                            "con valores de la entrada estandar, el nombre de '%s' necesita "
                            "%s o %s: %s",
@@ -146,18 +145,19 @@ static std::string nombre_de_fichero(const char *plantilla, const trabajo &t)
 static void dibuja(const lote &l, trabajo *t)
 {
     for (int formato = 0; formato < NUM_FORMATOS; formato++) {
-        t->abierto[formato] = false;
+        t->ficheros[formato] = nullptr;
         t->fallo[formato] = 0;
         if (l.plantilla[formato] == nullptr || !t->valido)
             continue;
-        std::string ruta = nombre_de_fichero(l.plantilla[formato], *t);
-        destino *d = &t->destinos[formato];
-        t->fallo[formato] = abre_destino(ruta.c_str(), d);
-        if (t->fallo[formato] != 0)
-            continue;
-        t->abierto[formato] = true;
-        t->fallo[formato] =
-            escribe_imagen_en_destino(formato, d, t->elementos, t->cuantos, l.opciones);
+        t->rutas[formato] = nombre_de_fichero(l.plantilla[formato], *t);
+        int error = cb_fichero_abre(t->rutas[formato].c_str(), &t->ficheros[formato]);
+        if (error == CB_BIEN) {
+            cb_opciones_imagen opciones = l.opciones;
+            opciones.formato = formato;
+            error = cb_imagen_a_escritor(t->codigo.elementos, t->codigo.cuantos, &opciones,
+                                         cb_fichero_escribe, t->ficheros[formato]);
+        }
+        t->fallo[formato] = error == CB_BIEN ? 0 : numero_de_error(error);
     }
 }
 
@@ -193,19 +193,20 @@ static void entrega(lote *l, trabajo *t)
     for (int formato = 0; formato < NUM_FORMATOS; formato++) {
         if (l->plantilla[formato] == nullptr || !t->valido)
             continue;
-        destino *d = &t->destinos[formato];
         int fallo = t->fallo[formato];
-        if (t->abierto[formato]) {
-            int al_cerrar = cierra_destino(d, fallo == 0);
-            if (fallo == 0)
-                fallo = al_cerrar;
+        if (t->ficheros[formato] != nullptr) {
+            int al_cerrar = cb_fichero_cierra(t->ficheros[formato], fallo == 0);
+            if (fallo == 0 && al_cerrar != CB_BIEN)
+                fallo = numero_de_error(al_cerrar);
+            t->ficheros[formato] = nullptr;
         }
         if (fallo != 0)
             falla(l, informa(SALIDA_FALLO, "linea %ld: no se puede escribir %s: %s", t->numero,
-                             visible(d->ruta.c_str()).c_str(), razon(fallo)));
+                             visible(t->rutas[formato].c_str()).c_str(), razon(fallo)));
     }
     if (t->valido && l->hoja != nullptr && l->fallo_hoja == 0) {
-        l->fallo_hoja = anade_pagina(l->hoja, t->elementos, t->cuantos);
+        int error = cb_hoja_anade(l->hoja, t->codigo.elementos, t->codigo.cuantos);
+        l->fallo_hoja = error == CB_BIEN ? 0 : numero_de_error(error);
         l->paginas++;
     }
     fwrite(t->respuesta.data(), 1, t->respuesta.size(), stdout);
@@ -329,8 +330,9 @@ static bool lee_linea(lote *l, linea_leida *linea)
     return true;
 }
 
-// What is wrong with a line, reported with its number; SALIDA_BIEN for a good one.
-static int comprueba_linea(const lote &l, long numero, const linea_leida &linea)
+// What is wrong with a line, reported with its number; SALIDA_BIEN for a good one, whose
+// code goes to t.
+static int comprueba_linea(const lote &l, long numero, const linea_leida &linea, trabajo *t)
 {
     const char *valor = linea.valor;
     if (linea.largo == 0)
@@ -340,32 +342,27 @@ static int comprueba_linea(const lote &l, long numero, const linea_leida &linea)
                        linea.largo);
     if (linea.con_nulo)
         return informa(SALIDA_FALLO, "linea %ld: contiene un caracter nulo", numero);
-    std::string motivo = l.cifras ? motivo_cifras(valor) : motivo_barras(valor);
+    std::string motivo =
+        l.cifras ? motivo_cifras(valor, &t->codigo) : motivo_barras(valor, &t->codigo, t->cifras);
     if (motivo.empty())
         return SALIDA_BIEN;
     return informa(SALIDA_FALLO, "linea %ld: %s", numero, motivo.c_str());
 }
 
-// The answer of a good line, and its code for the pictures; the code is built in final,
-// as the one-value run builds it.
+// The answer of a good line.
 static void responde(const lote &l, trabajo *t)
 {
     std::string &r = t->respuesta;
     r.assign(t->valor);
     r += '\t';
     if (l.cifras) {
-        int suma = 0;
-        int numeros[TAM_CIFRAS];
-        guarda_codigo(t->valor, numeros, &suma);
-        r += static_cast<char>('0' + digito_de_control(suma));
+        r += static_cast<char>('0' + t->codigo.control);
         r += '\t';
-        anade_codigo(&r);
+        anade_codigo(t->codigo, &r);
     } else {
-        anade_cifras_de_barras(t->valor, &r);
+        anade_cifras(t->cifras, &r);
     }
     r += '\n';
-    t->cuantos = final_codigo;
-    memcpy(t->elementos, final, sizeof(int) * final_codigo);
 }
 
 static void prepara(lote *l, const linea_leida &linea, trabajo *t)
@@ -373,7 +370,7 @@ static void prepara(lote *l, const linea_leida &linea, trabajo *t)
     t->numero = l->lineas;
     t->hecho = false;
     memcpy(t->valor, linea.valor, linea.guardados + 1);
-    t->valido = falla(l, comprueba_linea(*l, t->numero, linea)) == SALIDA_BIEN;
+    t->valido = falla(l, comprueba_linea(*l, t->numero, linea, t)) == SALIDA_BIEN;
     if (t->valido)
         responde(*l, t);
     else
@@ -409,7 +406,7 @@ static void publica(lote *l)
 // are in flight than the file layer can keep names for, so that a signal leaves none.
 static void abre_taller(lote *l, taller *dibujo, int ficheros_por_linea)
 {
-    int ranuras = RANURAS_TEMPORALES - (l->hoja != nullptr ? 1 : 0);
+    int ranuras = CB_MAX_TEMPORALES - (l->hoja != nullptr ? 1 : 0);
     int caben = std::max(1, ranuras / ficheros_por_linea);
     unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
     unsigned hilos = std::min(nucleos, static_cast<unsigned>(caben));
@@ -437,34 +434,36 @@ static void cierra_taller(lote *l)
 
 static int abre_hoja(lote *l, const char *ruta)
 {
-    int fallo = abre_destino(ruta, &l->destino_hoja);
-    if (fallo != 0)
-        return informa(SALIDA_FALLO, "no se puede escribir %s: %s", visible(ruta).c_str(),
-                       razon(fallo));
-    l->hoja = abre_hoja_pdf(&l->destino_hoja, l->opciones);
-    if (l->hoja != nullptr)
+    l->ruta_hoja = ruta;
+    int error = cb_fichero_abre(ruta, &l->fichero_hoja);
+    if (error == CB_BIEN) {
+        cb_opciones_imagen opciones = l->opciones;
+        opciones.formato = CB_FORMATO_PDF;
+        error = cb_hoja_abre(&opciones, cb_fichero_escribe, l->fichero_hoja, &l->hoja);
+        if (error != CB_BIEN)
+            cb_fichero_cierra(l->fichero_hoja, false);
+    }
+    if (error == CB_BIEN)
         return SALIDA_BIEN;
-    cierra_destino(&l->destino_hoja, false);
     return informa(SALIDA_FALLO, "no se puede escribir %s: %s", visible(ruta).c_str(),
-                   razon(ELIBACC));
+                   razon(numero_de_error(error)));
 }
 
 // A sheet with no page is not written.
 static void cierra_hoja(lote *l)
 {
-    int fallo = cierra_hoja_pdf(l->hoja);
-    if (l->fallo_hoja != 0)
-        fallo = l->fallo_hoja;
+    int error = cb_hoja_cierra(l->hoja);
+    int fallo = l->fallo_hoja != 0 ? l->fallo_hoja : error != CB_BIEN ? numero_de_error(error) : 0;
     bool completo = fallo == 0 && l->paginas > 0;
-    int al_cerrar = cierra_destino(&l->destino_hoja, completo);
-    if (fallo == 0)
-        fallo = al_cerrar;
+    int al_cerrar = cb_fichero_cierra(l->fichero_hoja, completo);
+    if (fallo == 0 && al_cerrar != CB_BIEN)
+        fallo = numero_de_error(al_cerrar);
     if (fallo != 0)
-        falla(l, informa(SALIDA_FALLO, "no se puede escribir %s: %s",
-                         visible(l->destino_hoja.ruta.c_str()).c_str(), razon(fallo)));
+        falla(l, informa(SALIDA_FALLO, "no se puede escribir %s: %s", visible(l->ruta_hoja).c_str(),
+                         razon(fallo)));
 }
 
-int ejecuta_lote(const peticion &pedido, const opciones_imagen &opciones)
+int ejecuta_lote(const peticion &pedido, const cb_opciones_imagen &opciones)
 {
     lote *l = new lote();
     l->cifras = pedido.cifras != nullptr;
@@ -477,12 +476,11 @@ int ejecuta_lote(const peticion &pedido, const opciones_imagen &opciones)
             por_linea++;
         }
     }
-    const char *hoja = pedido.imagen[FORMATO_PDF];
+    const char *hoja = pedido.imagen[CB_FORMATO_PDF];
     if (hoja != nullptr && !con_marcas(hoja) && abre_hoja(l, hoja) != SALIDA_BIEN) {
         delete l;
         return SALIDA_FALLO;
     }
-    final = static_cast<int *>(reserva(sizeof(int) * MAX_ELEMENTOS));
     taller dibujo;
     if (por_linea > 0)
         abre_taller(l, &dibujo, por_linea);
@@ -505,8 +503,6 @@ int ejecuta_lote(const peticion &pedido, const opciones_imagen &opciones)
         falla(l, informa(SALIDA_FALLO, "no se puede leer la entrada estandar: %s",
                          razon(l->entrada.error)));
     int estado = l->salida_perdida ? SALIDA_FALLO : l->estado;
-    free(final);
-    final = nullptr;
     delete l;
     return estado;
 }

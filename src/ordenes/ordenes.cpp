@@ -1,14 +1,12 @@
 #include "ordenes.h"
 
-#include "codigo_barras.h"
 #include "consola.h"
 #include "estados.h"
-#include "fichero.h"
-#include "imagen.h"
 #include "lotes.h"
 #include "mensajes.h"
 #include "modulos.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -67,7 +65,7 @@ static int imagenes_a_la_salida(const peticion &pedido)
 {
     int cuantas = 0;
     for (const char *ruta : pedido.imagen)
-        if (ruta != nullptr && es_salida_estandar(ruta))
+        if (ruta != nullptr && cb_es_salida_estandar(ruta))
             cuantas++;
     return cuantas;
 }
@@ -110,46 +108,58 @@ static std::string con_formato(const char *formato, ...)
     return texto;
 }
 
-std::string motivo_cifras(const char *cifras)
+std::string motivo_cifras(const char *cifras, cb_codigo *codigo)
 {
-    if (cifras_aceptables(cifras) && cifras[0] != '\0')
+    switch (cb_codifica(cifras, codigo)) {
+    case CB_BIEN:
         return std::string();
-    if (cifras[0] == '\0')
-        return con_formato("'--cifras' necesita de 1 a %d cifras decimales", MAX_CIFRAS);
-    if (!solo_cifras(cifras))
+    case CB_ERROR_SIN_CIFRAS:
+        return con_formato("'--cifras' necesita de 1 a %d cifras decimales", CB_MAX_CIFRAS);
+    case CB_ERROR_NO_SON_CIFRAS:
         return visible(cifras) + " no son cifras decimales: solo valen 0 a 9";
-    return con_formato("%s tiene mas de %d cifras", visible(cifras).c_str(), MAX_CIFRAS);
-}
-
-std::string motivo_barras(const char *barras)
-{
-    // The decoder's flags are only ever raised as it reads; each value starts afresh.
-    error = 0;
-    contador_de_doses = 0;
-    if (barras_bien_formadas(barras))
-        return std::string();
-    return con_formato("el codigo de barras %s no esta bien formado: solo 0, 1 y 2, en grupos de "
-                       "5, de 2 a %d grupos, con 20000 al principio y al final y ningun otro 2",
-                       visible(barras).c_str(), MAX_GRUPOS);
-}
-
-void anade_codigo(std::string *texto)
-{
-    for (int k = 0; k < final_codigo; k++) {
-        if (k > 0 && k % ELEMENTOS_POR_GRUPO == 0)
-            *texto += ' ';
-        *texto += caracter_de_elemento(final[k]);
+    default:
+        return con_formato("%s tiene mas de %d cifras", visible(cifras).c_str(), CB_MAX_CIFRAS);
     }
 }
 
-void anade_cifras_de_barras(const char *barras, std::string *texto)
+std::string motivo_barras(const char *barras, cb_codigo *codigo, char *cifras)
 {
-    int cifras[MAX_GRUPOS];
-    int cuantas = cifras_de_barras(barras, cifras);
-    for (int k = 0; k < cuantas; k++) {
-        if (k > 0)
+    if (cb_decodifica(barras, codigo, cifras, CB_TAM_CIFRAS) == CB_BIEN)
+        return std::string();
+    return con_formato("el codigo de barras %s no esta bien formado: solo 0, 1 y 2, en grupos de "
+                       "5, de 2 a %d grupos, con 20000 al principio y al final y ningun otro 2",
+                       visible(barras).c_str(), CB_MAX_GRUPOS);
+}
+
+void anade_codigo(const cb_codigo &codigo, std::string *texto)
+{
+    char barras[CB_TAM_TEXTO_BARRAS];
+    if (cb_texto_barras(codigo.elementos, codigo.cuantos, barras, sizeof barras) == CB_BIEN)
+        *texto += barras;
+}
+
+void anade_cifras(const char *cifras, std::string *texto)
+{
+    for (const char *c = cifras; *c != '\0'; c++) {
+        if (c != cifras)
             *texto += ' ';
-        *texto += static_cast<char>('0' + cifras[k]);
+        *texto += *c;
+    }
+}
+
+int numero_de_error(int error)
+{
+    switch (error) {
+    case CB_ERROR_SISTEMA:
+        return errno;
+    case CB_ERROR_MEMORIA:
+        return ENOMEM;
+    case CB_ERROR_MODULO:
+        return ELIBACC;
+    case CB_ERROR_DEMASIADO_GRANDE:
+        return EFBIG;
+    default:
+        return EINVAL;
     }
 }
 
@@ -158,16 +168,20 @@ static int comprueba(const std::string &motivo)
     return motivo.empty() ? SALIDA_BIEN : informa(SALIDA_FALLO, "%s", motivo.c_str());
 }
 
-static int escribe_imagenes(const peticion &pedido, const opciones_imagen &opciones)
+static int escribe_imagenes(const peticion &pedido, const cb_opciones_imagen &opciones,
+                            const cb_codigo &codigo)
 {
     for (int formato = 0; formato < NUM_FORMATOS; formato++) {
         const char *ruta = pedido.imagen[formato];
         if (ruta == nullptr)
             continue;
-        int fallo = escribe_imagen(formato, ruta, final, final_codigo, opciones);
-        if (fallo == 0)
+        cb_opciones_imagen en_formato = opciones;
+        en_formato.formato = formato;
+        int error = cb_imagen_a_fichero(codigo.elementos, codigo.cuantos, &en_formato, ruta);
+        if (error == CB_BIEN)
             continue;
-        if (es_salida_estandar(ruta))
+        int fallo = numero_de_error(error);
+        if (cb_es_salida_estandar(ruta))
             return informa(SALIDA_FALLO, "no se puede escribir la imagen en la salida estandar: %s",
                            razon(fallo));
         return informa(SALIDA_FALLO, "no se puede escribir %s: %s", visible(ruta).c_str(),
@@ -184,48 +198,49 @@ static int termina_salida(int estado)
     return informa(SALIDA_FALLO, "no se puede escribir en la salida estandar: %s", razon(fallo));
 }
 
-// The code is stored in final, as the dialogue leaves it, for the pictures and the window.
-static int convierte(const peticion &pedido, const opciones_imagen &opciones)
+// The code, for the pictures and the window, into *codigo.
+static int convierte(const peticion &pedido, const cb_opciones_imagen &opciones, cb_codigo *codigo)
 {
-    final = static_cast<int *>(reserva(sizeof(int) * MAX_ELEMENTOS));
     const char *cifras = pedido.cifras;
     const char *barras = pedido.barras;
-    // A code read is stored as its data digits are by --cifras, and printed as --barras
+    // A code read is made as its data digits are by --cifras, and printed as --barras
     // prints its digits.
-    char cifras_leidas[MAX_GRUPOS + 1];
-    char linea_leida[2 * MAX_GRUPOS + 1];
-    int resultado =
-        pedido.leer != nullptr
-            ? lee_codigo_de_imagen(pedido.leer, cifras_leidas, linea_leida)
-            : comprueba(cifras != nullptr ? motivo_cifras(cifras) : motivo_barras(barras));
+    char cifras_leidas[CB_TAM_CIFRAS];
+    char cifras_de_barras[CB_TAM_CIFRAS];
+    int resultado;
+    if (pedido.leer != nullptr) {
+        resultado = lee_codigo_de_imagen(pedido.leer, cifras_leidas);
+        if (resultado == SALIDA_BIEN) {
+            std::string datos(cifras_leidas, strlen(cifras_leidas) - 1);
+            resultado = comprueba(motivo_cifras(datos.c_str(), codigo));
+        }
+    } else if (cifras != nullptr) {
+        resultado = comprueba(motivo_cifras(cifras, codigo));
+    } else {
+        resultado = comprueba(motivo_barras(barras, codigo, cifras_de_barras));
+    }
     if (resultado != SALIDA_BIEN)
         return resultado;
-    int suma = 0;
-    int numeros[TAM_CIFRAS];
-    if (pedido.leer != nullptr)
-        guarda_codigo(cifras_leidas, numeros, &suma);
-    else if (cifras != nullptr)
-        guarda_codigo(cifras, numeros, &suma);
 
-    resultado = comprueba_etiqueta_png(pedido, opciones, final, final_codigo);
+    resultado = comprueba_etiqueta_png(pedido, opciones, codigo->elementos, codigo->cuantos);
     if (resultado != SALIDA_BIEN)
         return resultado;
-    resultado = escribe_imagenes(pedido, opciones);
+    resultado = escribe_imagenes(pedido, opciones, *codigo);
     if (resultado != SALIDA_BIEN)
         return resultado;
     if (imagenes_a_la_salida(pedido) == 0) {
         // The code's groups separated by one space, as the dialogue prints them, and the
-        // digits with the check digit; or the digits of a bar string.
+        // digits with the check digit; or the digits of a bar string, or of a code read.
         std::string texto;
         if (pedido.leer != nullptr) {
-            texto = linea_leida;
+            anade_cifras(cifras_leidas, &texto);
         } else if (cifras != nullptr) {
-            anade_codigo(&texto);
-            texto += con_formato("\n%s - %d\n", cifras, digito_de_control(suma));
+            anade_codigo(*codigo, &texto);
+            texto += con_formato("\n%s - %d", cifras, codigo->control);
         } else {
-            anade_cifras_de_barras(barras, &texto);
-            texto += '\n';
+            anade_cifras(cifras_de_barras, &texto);
         }
+        texto += '\n';
         fputs(texto.c_str(), stdout);
     }
     return SALIDA_BIEN;
@@ -248,7 +263,7 @@ int ejecuta_ordenes(int argc, char **argv)
         escribe_ayuda_o_version(pedido);
         return termina_salida(SALIDA_BIEN);
     }
-    opciones_imagen opciones = {};
+    cb_opciones_imagen opciones = {};
     if (resultado == SALIDA_BIEN)
         resultado = comprueba_combinacion(pedido);
     if (resultado == SALIDA_BIEN && es_lote(pedido))
@@ -257,13 +272,13 @@ int ejecuta_ordenes(int argc, char **argv)
         resultado = lee_opciones_etiqueta(pedido, &opciones);
     if (resultado == SALIDA_BIEN && es_lote(pedido))
         return termina_salida(ejecuta_lote(pedido, opciones));
+    cb_codigo codigo;
     if (resultado == SALIDA_BIEN)
-        resultado = convierte(pedido, opciones);
+        resultado = convierte(pedido, opciones, &codigo);
     resultado = termina_salida(resultado);
     if (resultado != SALIDA_BIEN || !pedido.ventana)
         return resultado;
-    termina_codigo();
     int argc_toolkit = static_cast<int>(pedido.argumentos_toolkit.size()) - 1;
-    abre_ventana_del_modulo(&argc_toolkit, pedido.argumentos_toolkit.data());
-    return SALIDA_BIEN;
+    abre_ventana_del_modulo(&argc_toolkit, pedido.argumentos_toolkit.data(), codigo.elementos,
+                            codigo.cuantos);
 }

@@ -2,7 +2,7 @@
 // and the decoder's flags lowered.
 #pragma once
 
-#include "codigo_barras.h"
+#include "dialogo.h"
 
 #include <gtest/gtest.h>
 #include <string>

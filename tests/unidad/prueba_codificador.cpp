@@ -60,18 +60,23 @@ TEST_P(CodigoDeCifras, ImprimeElCodigoYLoDejaEnFinal)
     }
 }
 
-// The command line stores the code without the dialogue's text.
-TEST_P(CodigoDeCifras, GuardarloNoImprimeNadaYDejaElMismoCodigo)
+// The command line takes the code from the library, which prints nothing and gives the
+// code the dialogue builds.
+TEST_P(CodigoDeCifras, LaBibliotecaNoImprimeNadaYDaElMismoCodigo)
 {
     const CasoCifras &caso = GetParam();
-    int cifras[TAM_CIFRAS];
-    int suma = 0;
-    EXPECT_EQ(impreso([&] { guarda_codigo(caso.cifras, cifras, &suma); }), "");
+    cb_codigo codigo;
+    int resultado = -1;
+    EXPECT_EQ(impreso([&] { resultado = cb_codifica(caso.cifras, &codigo); }), "");
+    ASSERT_EQ(resultado, CB_BIEN);
 
     std::string elementos_esperados = sin_espacios(caso.grupos);
-    EXPECT_EQ(final_codigo, static_cast<int>(elementos_esperados.size()));
-    EXPECT_EQ(elementos(0, final_codigo), elementos_esperados);
-    EXPECT_EQ(digito_de_control(suma), caso.control);
+    ASSERT_EQ(codigo.cuantos, static_cast<int>(elementos_esperados.size()));
+    std::string dados;
+    for (int k = 0; k < codigo.cuantos; k++)
+        dados += static_cast<char>('0' + codigo.elementos[k]);
+    EXPECT_EQ(dados, elementos_esperados);
+    EXPECT_EQ(codigo.control, caso.control);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codificador, CodigoDeCifras, ::testing::ValuesIn(casos_cifras),

@@ -133,11 +133,12 @@ TEST_P(CifrasImpresas, LasCifrasSinTextoSonLasQueImprime)
 {
     auto [barras, digitos] = GetParam();
     ASSERT_TRUE(barras_bien_formadas(barras)) << barras;
-    int cifras[MAX_GRUPOS];
+    cb_codigo codigo;
+    char cifras[CB_TAM_CIFRAS];
+    ASSERT_EQ(cb_decodifica(barras, &codigo, cifras, sizeof cifras), CB_BIEN) << barras;
     std::string juntas;
-    int cuantas = cifras_de_barras(barras, cifras);
-    for (int k = 0; k < cuantas; k++)
-        juntas += std::to_string(cifras[k]) + " ";
+    for (const char *c = cifras; *c != '\0'; c++)
+        juntas += std::string(1, *c) + " ";
     EXPECT_EQ(juntas, digitos);
 }
 

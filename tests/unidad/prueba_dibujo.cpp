@@ -1,6 +1,5 @@
 // One frame of the drawing, read back command by command through the recording stand-ins
 // of gl_grabado.cpp: every call, its arguments, their order and the primitive kinds.
-#include "codigo_barras.h"
 #include "geometria.h"
 #include "pantalla.h"
 
@@ -83,6 +82,9 @@ std::vector<Llamada> inicio_de_fotograma()
 }
 
 // The frame that a code should give, built from the widths, colours and glyphs above.
+// The elements of a group are black, white, black, white, black.
+constexpr int GRIS_EN_GRUPO[CB_ELEMENTOS_POR_GRUPO] = {NEGRO, BLANCO, NEGRO, BLANCO, NEGRO};
+
 std::vector<Llamada> fotograma_esperado(const std::vector<int> &codigo)
 {
     std::vector<Llamada> esperadas = inicio_de_fotograma();
@@ -93,12 +95,12 @@ std::vector<Llamada> fotograma_esperado(const std::vector<int> &codigo)
     };
     double pos = INICIO_CODIGO;
     for (std::size_t k = 0; k < codigo.size(); k++) {
-        if (k % ELEMENTOS_POR_GRUPO == 0) {
+        if (k % CB_ELEMENTOS_POR_GRUPO == 0) {
             rectangulo(pos, ANCHO_SEPARADOR, BLANCO);
             pos += ANCHO_SEPARADOR;
         }
         int valor = codigo[k];
-        rectangulo(pos, ANCHO[valor], color_en_grupo[k % ELEMENTOS_POR_GRUPO]);
+        rectangulo(pos, ANCHO[valor], GRIS_EN_GRUPO[k % CB_ELEMENTOS_POR_GRUPO]);
         esperadas.push_back(LINES);
         esperadas.push_back(gris(NEGRO));
         for (const auto &trazo : GLIFO[valor]) {

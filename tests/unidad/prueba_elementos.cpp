@@ -5,21 +5,26 @@
 
 using Elementos = CodigoPrueba;
 
+constexpr int NUM_DIGITOS = 10;
+// The weights of the five positions: a digit is the sum of its two wide ones.
+constexpr int peso_posicion[ELEMENTOS_POR_GRUPO] = {0, 1, 2, 4, 7};
+
 TEST(TablaDePatrones, CadaDigitoTieneDosAnchosQueSumanSuValor)
 {
     std::set<std::vector<int>> distintos;
     for (int digito = 0; digito < NUM_DIGITOS; digito++) {
         int anchos = 0, suma = 0;
+        const int *patron = cb_patron_cifra(digito);
+        ASSERT_NE(patron, nullptr) << digito;
         for (int k = 0; k < ELEMENTOS_POR_GRUPO; k++) {
-            int e = patron_digito[digito][k];
+            int e = patron[k];
             ASSERT_TRUE(e == ELEMENTO_ESTRECHO || e == ELEMENTO_ANCHO) << digito;
             anchos += e;
             suma += e * peso_posicion[k];
         }
         EXPECT_EQ(anchos, 2) << digito;
         EXPECT_EQ(suma, digito == 0 ? 11 : digito) << digito;
-        distintos.insert(
-            std::vector<int>(patron_digito[digito], patron_digito[digito] + ELEMENTOS_POR_GRUPO));
+        distintos.insert(std::vector<int>(patron, patron + ELEMENTOS_POR_GRUPO));
     }
     EXPECT_EQ(distintos.size(), static_cast<size_t>(NUM_DIGITOS));
 }
@@ -102,5 +107,5 @@ TEST(DigitoDeControl, CompletaLaSumaAMultiploDeDiez)
 {
     const int casos[][2] = {{0, 0}, {27, 3}, {20, 0}, {22, 8}, {7, 3}, {137, 3}, {1, 9}, {9, 1}};
     for (auto [suma, digito] : casos)
-        EXPECT_EQ(digito_de_control(suma), digito) << suma;
+        EXPECT_EQ(cb_control_de_suma(suma), digito) << suma;
 }

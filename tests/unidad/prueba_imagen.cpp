@@ -1,8 +1,7 @@
-// The picture writers called as a library: a PNG encoded in memory is the file's bytes, on
-// several threads at once as on one, and a PDF of many pages takes each page's size from
-// the picture drawn on it, the label's with etiqueta (read back by pdfinfo).
-#include "fichero.h"
-#include "imagen.h"
+// The library's pictures: a PNG drawn in memory is the file's bytes, on several threads at
+// once as on one, and a PDF of many pages takes each page's size from the picture drawn on
+// it, the label's with etiqueta (read back by pdfinfo).
+#include "codigo_barras/codigo_barras.h"
 
 #include <cstdio>
 #include <fstream>
@@ -16,9 +15,53 @@
 namespace
 {
 
-const opciones_imagen VENTANA = {false, MODULO_MM_DEFECTO, ALTO_MM_DEFECTO, PPP_DEFECTO};
-const opciones_imagen ETIQUETA = {true, MODULO_MM_DEFECTO, ALTO_MM_DEFECTO, PPP_DEFECTO};
-const opciones_imagen ETIQUETA_PEQUENA = {true, 0.17, 4, 150};
+const cb_opciones_imagen VENTANA = {CB_FORMATO_PNG, 0, 0.33, 15, 300};
+const cb_opciones_imagen ETIQUETA = {CB_FORMATO_PNG, 1, 0.33, 15, 300};
+const cb_opciones_imagen ETIQUETA_PEQUENA = {CB_FORMATO_PNG, 1, 0.17, 4, 150};
+
+cb_opciones_imagen en_formato(cb_opciones_imagen opciones, int formato)
+{
+    opciones.formato = formato;
+    return opciones;
+}
+
+int a_fichero(int formato, const std::string &ruta, const std::vector<int> &elementos,
+              const cb_opciones_imagen &opciones)
+{
+    cb_opciones_imagen o = en_formato(opciones, formato);
+    return cb_imagen_a_fichero(elementos.data(), static_cast<int>(elementos.size()), &o,
+                               ruta.c_str());
+}
+
+int png_en_memoria(const std::vector<int> &elementos, const cb_opciones_imagen &opciones,
+                   std::vector<unsigned char> *datos)
+{
+    unsigned char *bloque = nullptr;
+    size_t largo = 0;
+    int error = cb_imagen_a_memoria(elementos.data(), static_cast<int>(elementos.size()), &opciones,
+                                    &bloque, &largo);
+    datos->assign(bloque, bloque + largo);
+    cb_libera(bloque);
+    return error;
+}
+
+// A PDF of many pages written through the careful file layer.
+struct hoja_en_fichero {
+    cb_fichero *fichero = nullptr;
+    cb_hoja *hoja = nullptr;
+    int abre(const std::string &ruta, const cb_opciones_imagen &opciones)
+    {
+        int error = cb_fichero_abre(ruta.c_str(), &fichero);
+        cb_opciones_imagen o = en_formato(opciones, CB_FORMATO_PDF);
+        return error != CB_BIEN ? error : cb_hoja_abre(&o, cb_fichero_escribe, fichero, &hoja);
+    }
+    int cierra()
+    {
+        int error = cb_hoja_cierra(hoja);
+        int al_cerrar = cb_fichero_cierra(fichero, error == CB_BIEN);
+        return error != CB_BIEN ? error : al_cerrar;
+    }
+};
 
 // Codes as the program prints them, without spaces.
 const char *const CODIGOS[] = {
@@ -75,19 +118,16 @@ struct directorio_temporal {
     }
 };
 
-std::vector<unsigned char> en_memoria(const char *codigo, const opciones_imagen &opciones)
+std::vector<unsigned char> en_memoria(const char *codigo, const cb_opciones_imagen &opciones)
 {
-    std::vector<int> elementos = elementos_de(codigo);
     std::vector<unsigned char> datos = {'x'};
-    EXPECT_EQ(codifica_png_en_memoria(elementos.data(), static_cast<int>(elementos.size()),
-                                      opciones, &datos),
-              0);
+    EXPECT_EQ(png_en_memoria(elementos_de(codigo), opciones, &datos), CB_BIEN);
     return datos;
 }
 
 struct caso_png {
     const char *nombre;
-    opciones_imagen opciones;
+    cb_opciones_imagen opciones;
 };
 
 class PngEnMemoria : public testing::TestWithParam<caso_png>
@@ -100,9 +140,7 @@ TEST_P(PngEnMemoria, SonLosBytesDelFichero)
     for (const char *codigo : CODIGOS) {
         std::string ruta = dir.ruta + "/imagen.png";
         std::vector<int> elementos = elementos_de(codigo);
-        ASSERT_EQ(escribe_imagen(FORMATO_PNG, ruta.c_str(), elementos.data(),
-                                 static_cast<int>(elementos.size()), GetParam().opciones),
-                  0);
+        ASSERT_EQ(a_fichero(CB_FORMATO_PNG, ruta, elementos, GetParam().opciones), CB_BIEN);
         EXPECT_EQ(en_memoria(codigo, GetParam().opciones), lee_fichero(ruta)) << codigo;
     }
 }
@@ -123,27 +161,24 @@ TEST_P(PngEnMemoria, EnVariosHilosALaVez)
         hilos.emplace_back([&, h] {
             if (h == 0) {
                 // A PDF drawn meanwhile, in vectors.
-                destino d;
-                std::string ruta = dir.ruta + "/hoja.pdf";
-                if (abre_destino(ruta.c_str(), &d) != 0)
+                hoja_en_fichero hoja;
+                if (hoja.abre(dir.ruta + "/hoja.pdf", ETIQUETA) != CB_BIEN)
                     return;
-                hoja_pdf *hoja = abre_hoja_pdf(&d, ETIQUETA);
                 for (int v = 0; v < VUELTAS; v++)
                     for (const char *codigo : CODIGOS) {
                         std::vector<int> elementos = elementos_de(codigo);
-                        anade_pagina(hoja, elementos.data(), static_cast<int>(elementos.size()));
+                        cb_hoja_anade(hoja.hoja, elementos.data(),
+                                      static_cast<int>(elementos.size()));
                     }
-                cierra_destino(&d, cierra_hoja_pdf(hoja) == 0);
+                hoja.cierra();
                 return;
             }
             for (int v = 0; v < VUELTAS; v++)
                 for (size_t k = 0; k < esperados.size(); k++) {
                     std::vector<int> elementos = elementos_de(CODIGOS[k]);
                     std::vector<unsigned char> datos;
-                    int fallo = codifica_png_en_memoria(elementos.data(),
-                                                        static_cast<int>(elementos.size()),
-                                                        GetParam().opciones, &datos);
-                    if (fallo != 0 || datos != esperados[k])
+                    int fallo = png_en_memoria(elementos, GetParam().opciones, &datos);
+                    if (fallo != CB_BIEN || datos != esperados[k])
                         distintos[h]++;
                 }
         });
@@ -189,23 +224,20 @@ TEST_P(HojaPdf, CadaPaginaDeSuTamano)
 {
     directorio_temporal dir;
     std::string hoja_ruta = dir.ruta + "/hoja.pdf";
-    destino d;
-    ASSERT_EQ(abre_destino(hoja_ruta.c_str(), &d), 0);
-    hoja_pdf *hoja = abre_hoja_pdf(&d, GetParam().opciones);
+    hoja_en_fichero hoja;
+    ASSERT_EQ(hoja.abre(hoja_ruta, GetParam().opciones), CB_BIEN);
     std::vector<std::string> esperados;
     for (const char *codigo : CODIGOS) {
         std::vector<int> elementos = elementos_de(codigo);
         int cuantos = static_cast<int>(elementos.size());
-        EXPECT_EQ(anade_pagina(hoja, elementos.data(), cuantos), 0);
+        EXPECT_EQ(cb_hoja_anade(hoja.hoja, elementos.data(), cuantos), CB_BIEN);
         std::string sola = dir.ruta + "/sola.pdf";
-        ASSERT_EQ(escribe_imagen(FORMATO_PDF, sola.c_str(), elementos.data(), cuantos,
-                                 GetParam().opciones),
-                  0);
+        ASSERT_EQ(a_fichero(CB_FORMATO_PDF, sola, elementos, GetParam().opciones), CB_BIEN);
         std::vector<std::string> tamano = tamanos_de_pagina(sola);
         ASSERT_EQ(tamano.size(), 1u);
         esperados.push_back(tamano[0]);
     }
-    ASSERT_EQ(cierra_destino(&d, cierra_hoja_pdf(hoja) == 0), 0);
+    ASSERT_EQ(hoja.cierra(), CB_BIEN);
     EXPECT_EQ(tamanos_de_pagina(hoja_ruta), esperados);
     // A page of its own size, not the first page's.
     EXPECT_NE(esperados.front(), esperados.back());

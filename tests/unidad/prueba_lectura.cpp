@@ -337,12 +337,12 @@ std::vector<int> modulos_de(const std::vector<int> &datos, int control = -1)
     int suma = 0;
     for (size_t k = 0; k < datos.size(); k++)
         suma += datos[k] * (k % 2 == 0 ? 1 : 3);
-    grupos.push_back(control >= 0 ? control : digito_de_control(suma));
+    grupos.push_back(control >= 0 ? control : cb_control_de_suma(suma));
     std::vector<int> carreras = {4, 1, 1, 1, 1};
     for (int digito : grupos) {
         carreras.push_back(1);
-        for (int e = 0; e < ELEMENTOS_POR_GRUPO; e++)
-            carreras.push_back(patron_digito[digito][e] == ELEMENTO_ANCHO ? 2 : 1);
+        for (int e = 0; e < CB_ELEMENTOS_POR_GRUPO; e++)
+            carreras.push_back(cb_patron_cifra(digito)[e] == CB_ANCHO ? 2 : 1);
     }
     for (int c : {1, 4, 1, 1, 1, 1})
         carreras.push_back(c);
@@ -549,7 +549,7 @@ TEST_P(Lectura, LeeLasCifrasYElControl)
     int suma = 0;
     for (size_t k = 0; k < caso.datos.size(); k++)
         suma += caso.datos[k] * (k % 2 == 0 ? 1 : 3);
-    esperado.push_back(digito_de_control(suma));
+    esperado.push_back(cb_control_de_suma(suma));
     EXPECT_EQ(std::vector<int>(leido.cifras, leido.cifras + leido.cuantas), esperado);
 }
 

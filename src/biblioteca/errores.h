@@ -1,0 +1,35 @@
+// From the errno values that the internal layers return to the library's error codes.
+#pragma once
+
+#include "codigo_barras/codigo_barras.h"
+
+#include <cerrno>
+
+// 0 is CB_BIEN; ENOMEM, CB_ERROR_MEMORIA; ELIBACC, CB_ERROR_MODULO; any other value,
+// CB_ERROR_SISTEMA with errno set to it.
+inline int error_de_sistema(int numero)
+{
+    switch (numero) {
+    case 0:
+        return CB_BIEN;
+    case ENOMEM:
+        return CB_ERROR_MEMORIA;
+    case ELIBACC:
+        return CB_ERROR_MODULO;
+    default:
+        errno = numero;
+        return CB_ERROR_SISTEMA;
+    }
+}
+
+// Whether a code given to the library is one it can draw: 1 to CB_MAX_ELEMENTOS elements,
+// each of value 0, 1 or 2.
+inline bool codigo_valido(const int *elementos, int cuantos)
+{
+    if (elementos == nullptr || cuantos < 1 || cuantos > CB_MAX_ELEMENTOS)
+        return false;
+    for (int k = 0; k < cuantos; k++)
+        if (elementos[k] < CB_ESTRECHO || elementos[k] > CB_DELIMITADOR)
+            return false;
+    return true;
+}

@@ -1,0 +1,47 @@
+// The careful file layer, as the library gives it.
+#include "fichero.h"
+#include "errores.h"
+
+#include <new>
+
+struct cb_fichero {
+    destino d;
+};
+
+int cb_fichero_abre(const char *ruta, cb_fichero **fichero)
+{
+    if (ruta == nullptr || fichero == nullptr)
+        return CB_ERROR_ARGUMENTO;
+    *fichero = nullptr;
+    cb_fichero *f = new (std::nothrow) cb_fichero;
+    if (f == nullptr)
+        return CB_ERROR_MEMORIA;
+    int fallo = abre_destino(ruta, &f->d);
+    if (fallo != 0) {
+        delete f;
+        return error_de_sistema(fallo);
+    }
+    *fichero = f;
+    return CB_BIEN;
+}
+
+int cb_fichero_escribe(void *fichero, const unsigned char *datos, size_t largo)
+{
+    if (fichero == nullptr || (datos == nullptr && largo > 0))
+        return EINVAL;
+    return escribe_destino(&static_cast<cb_fichero *>(fichero)->d, datos, largo);
+}
+
+int cb_fichero_cierra(cb_fichero *fichero, int completo)
+{
+    if (fichero == nullptr)
+        return CB_ERROR_ARGUMENTO;
+    int fallo = cierra_destino(&fichero->d, completo != 0);
+    delete fichero;
+    return error_de_sistema(fallo);
+}
+
+int cb_es_salida_estandar(const char *ruta)
+{
+    return ruta != nullptr && es_salida_estandar(ruta);
+}

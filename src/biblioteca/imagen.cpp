@@ -1,0 +1,196 @@
+// Pictures as the library gives them: drawn by the pictures' module, to a writer, to memory
+// or to a file through the careful file layer.
+#include "errores.h"
+#include "fichero.h"
+#include "modulos.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+void cb_opciones_imagen_defecto(cb_opciones_imagen *opciones)
+{
+    if (opciones != nullptr)
+        *opciones = {CB_FORMATO_PNG, 0, MODULO_MM_DEFECTO, ALTO_MM_DEFECTO, PPP_DEFECTO};
+}
+
+static bool positivo(double valor)
+{
+    return std::isfinite(valor) && valor > 0;
+}
+
+// The options as the module takes them; false for options it cannot draw.
+static bool opciones_del_modulo(const cb_opciones_imagen *opciones, opciones_imagen *o)
+{
+    if (opciones == nullptr || opciones->formato < CB_FORMATO_PNG ||
+        opciones->formato > CB_FORMATO_PDF)
+        return false;
+    *o = {opciones->etiqueta != 0, opciones->modulo_mm, opciones->alto_mm, opciones->ppp};
+    return !o->etiqueta || (positivo(o->modulo_mm) && positivo(o->alto_mm) && o->ppp > 0);
+}
+
+// What every drawing checks first; the module into *tabla.
+static int prepara(const int *elementos, int cuantos, const cb_opciones_imagen *opciones,
+                   opciones_imagen *o, const tabla_imagen **tabla)
+{
+    if (!codigo_valido(elementos, cuantos) || !opciones_del_modulo(opciones, o))
+        return CB_ERROR_ARGUMENTO;
+    *tabla = modulo_imagen();
+    if (*tabla == nullptr)
+        return CB_ERROR_MODULO;
+    long ancho, alto;
+    if (opciones->formato == CB_FORMATO_PNG && o->etiqueta &&
+        !(*tabla)->tamano_etiqueta_png(elementos, cuantos, *o, &ancho, &alto))
+        return CB_ERROR_DEMASIADO_GRANDE;
+    return CB_BIEN;
+}
+
+int cb_tamano_etiqueta_png(const int *elementos, int cuantos, const cb_opciones_imagen *opciones,
+                           long *ancho, long *alto)
+{
+    opciones_imagen o;
+    if (!codigo_valido(elementos, cuantos) || !opciones_del_modulo(opciones, &o) || !o.etiqueta ||
+        ancho == nullptr || alto == nullptr)
+        return CB_ERROR_ARGUMENTO;
+    const tabla_imagen *tabla = modulo_imagen();
+    if (tabla == nullptr)
+        return CB_ERROR_MODULO;
+    return tabla->tamano_etiqueta_png(elementos, cuantos, o, ancho, alto)
+               ? CB_BIEN
+               : CB_ERROR_DEMASIADO_GRANDE;
+}
+
+int cb_imagen_a_escritor(const int *elementos, int cuantos, const cb_opciones_imagen *opciones,
+                         cb_escritor escribe, void *cierre)
+{
+    opciones_imagen o;
+    const tabla_imagen *tabla;
+    if (escribe == nullptr)
+        return CB_ERROR_ARGUMENTO;
+    int error = prepara(elementos, cuantos, opciones, &o, &tabla);
+    if (error != CB_BIEN)
+        return error;
+    return error_de_sistema(
+        tabla->dibuja_imagen(opciones->formato, elementos, cuantos, o, escribe, cierre));
+}
+
+// A block that grows as the picture comes.
+struct memoria {
+    unsigned char *datos;
+    size_t largo;
+    size_t capacidad;
+};
+
+static int escribe_en_memoria(void *cierre, const unsigned char *datos, size_t largo)
+{
+    memoria *m = static_cast<memoria *>(cierre);
+    if (largo > m->capacidad - m->largo) {
+        size_t capacidad = m->capacidad > 0 ? m->capacidad : 4096;
+        while (capacidad - m->largo < largo) {
+            if (capacidad > SIZE_MAX / 2)
+                return ENOMEM;
+            capacidad *= 2;
+        }
+        auto *nuevos = static_cast<unsigned char *>(realloc(m->datos, capacidad));
+        if (nuevos == nullptr)
+            return ENOMEM;
+        m->datos = nuevos;
+        m->capacidad = capacidad;
+    }
+    memcpy(m->datos + m->largo, datos, largo);
+    m->largo += largo;
+    return 0;
+}
+
+int cb_imagen_a_memoria(const int *elementos, int cuantos, const cb_opciones_imagen *opciones,
+                        unsigned char **datos, size_t *largo)
+{
+    if (datos == nullptr || largo == nullptr)
+        return CB_ERROR_ARGUMENTO;
+    *datos = nullptr;
+    *largo = 0;
+    memoria m = {nullptr, 0, 0};
+    int error = cb_imagen_a_escritor(elementos, cuantos, opciones, escribe_en_memoria, &m);
+    if (error != CB_BIEN) {
+        int numero = errno;
+        free(m.datos);
+        errno = numero;
+        return error;
+    }
+    *datos = m.datos;
+    *largo = m.largo;
+    return CB_BIEN;
+}
+
+void cb_libera(void *datos)
+{
+    free(datos);
+}
+
+int cb_imagen_a_fichero(const int *elementos, int cuantos, const cb_opciones_imagen *opciones,
+                        const char *ruta)
+{
+    opciones_imagen o;
+    const tabla_imagen *tabla;
+    if (ruta == nullptr)
+        return CB_ERROR_ARGUMENTO;
+    int error = prepara(elementos, cuantos, opciones, &o, &tabla);
+    if (error != CB_BIEN)
+        return error;
+    destino d;
+    int fallo = abre_destino(ruta, &d);
+    if (fallo != 0)
+        return error_de_sistema(fallo);
+    fallo = tabla->dibuja_imagen(
+        opciones->formato, elementos, cuantos, o,
+        [](void *cierre, const unsigned char *datos, size_t n) {
+            return escribe_destino(static_cast<destino *>(cierre), datos, n);
+        },
+        &d);
+    int al_cerrar = cierra_destino(&d, fallo == 0);
+    return error_de_sistema(fallo != 0 ? fallo : al_cerrar);
+}
+
+struct cb_hoja {
+    const tabla_imagen *tabla;
+    hoja_pdf *hoja;
+};
+
+int cb_hoja_abre(const cb_opciones_imagen *opciones, cb_escritor escribe, void *cierre,
+                 cb_hoja **hoja)
+{
+    opciones_imagen o;
+    if (hoja == nullptr || escribe == nullptr || !opciones_del_modulo(opciones, &o))
+        return CB_ERROR_ARGUMENTO;
+    *hoja = nullptr;
+    const tabla_imagen *tabla = modulo_imagen();
+    if (tabla == nullptr)
+        return CB_ERROR_MODULO;
+    cb_hoja *nueva = static_cast<cb_hoja *>(malloc(sizeof(cb_hoja)));
+    if (nueva == nullptr)
+        return CB_ERROR_MEMORIA;
+    nueva->tabla = tabla;
+    nueva->hoja = tabla->abre_hoja_pdf(o, escribe, cierre);
+    if (nueva->hoja == nullptr) {
+        free(nueva);
+        return CB_ERROR_MEMORIA;
+    }
+    *hoja = nueva;
+    return CB_BIEN;
+}
+
+int cb_hoja_anade(cb_hoja *hoja, const int *elementos, int cuantos)
+{
+    if (hoja == nullptr || !codigo_valido(elementos, cuantos))
+        return CB_ERROR_ARGUMENTO;
+    return error_de_sistema(hoja->tabla->anade_pagina(hoja->hoja, elementos, cuantos));
+}
+
+int cb_hoja_cierra(cb_hoja *hoja)
+{
+    if (hoja == nullptr)
+        return CB_ERROR_ARGUMENTO;
+    int fallo = hoja->tabla->cierra_hoja_pdf(hoja->hoja);
+    free(hoja);
+    return error_de_sistema(fallo);
+}

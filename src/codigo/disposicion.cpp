@@ -1,0 +1,40 @@
+// The walk over a code's elements that every drawing of it shares: where each separator and
+// element lies, in narrow widths, and whether it is black or white.
+#include "codigo_barras/codigo_barras.h"
+
+// Widths in narrow widths, by element value, and of the separator before every group.
+static const int modulos_elemento[] = {1, 2, 4};
+constexpr int MODULOS_SEPARADOR = 1;
+
+// The elements of a group alternate bar and space.
+static const int tipo_en_grupo[CB_ELEMENTOS_POR_GRUPO] = {
+    CB_PIEZA_BARRA, CB_PIEZA_ESPACIO, CB_PIEZA_BARRA, CB_PIEZA_ESPACIO, CB_PIEZA_BARRA};
+
+int cb_disposicion(const int *elementos, int cuantos, cb_pieza *piezas, size_t capacidad,
+                   size_t *cuantas)
+{
+    if (elementos == nullptr || piezas == nullptr || cuantas == nullptr || cuantos < 1 ||
+        cuantos > CB_MAX_ELEMENTOS)
+        return CB_ERROR_ARGUMENTO;
+    for (int k = 0; k < cuantos; k++)
+        if (elementos[k] < CB_ESTRECHO || elementos[k] > CB_DELIMITADOR)
+            return CB_ERROR_ARGUMENTO;
+    size_t necesarias = static_cast<size_t>(cuantos + (cuantos + CB_ELEMENTOS_POR_GRUPO - 1) /
+                                                          CB_ELEMENTOS_POR_GRUPO);
+    if (capacidad < necesarias)
+        return CB_ERROR_ESPACIO;
+    int x = 0;
+    size_t n = 0;
+    for (int k = 0; k < cuantos; k++) {
+        int lugar = k % CB_ELEMENTOS_POR_GRUPO;
+        if (lugar == 0) {
+            piezas[n++] = {CB_PIEZA_SEPARADOR, -1, -1, x, MODULOS_SEPARADOR};
+            x += MODULOS_SEPARADOR;
+        }
+        int ancho = modulos_elemento[elementos[k]];
+        piezas[n++] = {tipo_en_grupo[lugar], elementos[k], k, x, ancho};
+        x += ancho;
+    }
+    *cuantas = n;
+    return CB_BIEN;
+}

@@ -1,0 +1,60 @@
+#include "consola.h"
+#include "dialogo.h"
+
+#include <cstdio>
+#include <cstring>
+
+constexpr int NUM_DIGITOS = 10;
+
+static bool solo_cifras(const char *cadena)
+{
+    for (; *cadena != '\0'; cadena++)
+        if (*cadena < '0' || *cadena > '9')
+            return false;
+    return true;
+}
+
+bool cifras_aceptables(const char *cadena)
+{
+    return solo_cifras(cadena) && strlen(cadena) <= static_cast<size_t>(MAX_CIFRAS);
+}
+
+static void lee_cifras(char *cadena)
+{
+    int lectura;
+    do {
+        printf("\n        Escriba las cifras decimales: \n\n        ");
+        descarta_pendiente();
+        lectura = lee_palabra(cadena, TAM_CADENA);
+        if (lectura == LECTURA_FIN)
+            termina_por_fin_de_entrada();
+    } while (lectura != LECTURA_BIEN || !cifras_aceptables(cadena));
+}
+
+// Character i of the digit string (counted from 1) becomes group i, written and printed by
+// the writers; the check digit group passes 10 for a sum that is a multiple of ten.
+void escribe_codigo(const char *cadena, int *cifras, int *suma)
+{
+    printf("\n        El Codigo de Barras es el siguiente: \n\n        ");
+    i = 0;
+    delimitador(i);
+    for (i = 1; cadena[i - 1] != '\0'; i++) {
+        cifras[i] = cadena[i - 1] - '0';
+        convierte_y_escribe_barras(cifras[i], i);
+        *suma += cifras[i] * cb_peso_de_posicion(i);
+    }
+    int resto = *suma % NUM_DIGITOS;
+    convierte_y_escribe_barras(NUM_DIGITOS - resto, i);
+    i++;
+    delimitador(i);
+    final_codigo = ELEMENTOS_POR_GRUPO * i + ELEMENTOS_POR_GRUPO;
+    printf("\n\n        Cifras decimales - digito de control: %s - %d", cadena,
+           cb_control_de_suma(*suma));
+}
+
+void codifica_cifras(char *cadena, int *cifras, int *suma)
+{
+    lee_cifras(cadena);
+    escribe_codigo(cadena, cifras, suma);
+    termina_codigo();
+}

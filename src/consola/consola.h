@@ -1,0 +1,57 @@
+// Console reads. Each read is preceded by descarta_pendiente().
+#pragma once
+
+#include <cstddef>
+
+constexpr int LECTURA_BIEN = 0;
+constexpr int LECTURA_MALA =
+    1;                         // not a number, a number out of range, or a word that cannot be held
+constexpr int LECTURA_FIN = 2; // end of input before anything was read
+
+// Standard input and output may be in non-blocking mode, set by whoever shares them: the
+// console waits for them (espera.h).
+#include "espera.h"
+
+void descarta_pendiente();
+int lee_entero(int *valor);
+int lee_palabra(char *destino, size_t capacidad);
+void lee_caracter();
+
+// Prints a line break and ends with SALIDA_RECHAZO (see termina()).
+[[noreturn]] void termina_por_fin_de_entrada();
+
+// Makes standard output an unbuffered stream that waits while a non-blocking descriptor is
+// full and counts only a real write error as lost output. main calls it before printing.
+void prepara_salida();
+
+// For the command line, which has no prompt to show: standard output in blocks of this
+// size, written when full and at the end.
+constexpr int TAM_BLOQUE_SALIDA = 1 << 16;
+void salida_en_bloques();
+
+// Sends what standard output holds; 0 when everything written to it has gone out, else the
+// errno value of the write that failed. The one test of lost output.
+int error_de_salida();
+
+// Whether the last byte written to standard output was not a line break: the dialogue
+// ends its last line without one.
+bool salida_a_media_linea();
+
+// Before a message on the error stream: a line break when the dialogue's last line, with
+// none of its own, is on the same terminal, so that the message starts a line of its own.
+void aviso_en_linea_propia();
+
+// Ends with estado, or with 1 when anything written to standard output was lost: a script
+// must be able to tell lost output from the end of input or a rejected code.
+[[noreturn]] void termina(int estado);
+
+// A dialogue that could not be written out (a full disk, a closed standard output, a reader
+// gone) did not give the user the code, and must not end as a success behind a window.
+void termina_si_no_se_pudo_escribir();
+
+// Forgets whatever has been received and not taken, and that input has ended, as when the
+// process starts: for running the dialogue again in the same process.
+void reinicia_entrada();
+
+// The menu, the option and the conversion chosen, up to the code that the window draws.
+void dialogo_de_consola();

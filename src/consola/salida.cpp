@@ -1,0 +1,82 @@
+#include "consola.h"
+#include "dialogo.h"
+#include "estados.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+// Status of a run whose console output did not all reach standard output.
+constexpr int SALIDA_PERDIDA = SALIDA_FALLO;
+
+// The errno value of the first write to standard output that failed.
+static int error_salida;
+
+// The last byte written to standard output, for a message that must start on a line of
+// its own.
+static char ultimo_escrito = '\n';
+
+// Writes everything or reports an error, which the stream keeps for ferror().
+static ssize_t escribe_en_salida(void *, const char *datos, size_t largo)
+{
+    int fallo = escribe_todo(STDOUT_FILENO, datos, largo);
+    if (fallo != 0) {
+        if (error_salida == 0)
+            error_salida = fallo;
+        return -1;
+    }
+    if (largo > 0)
+        ultimo_escrito = datos[largo - 1];
+    return static_cast<ssize_t>(largo);
+}
+
+void prepara_salida()
+{
+    cookie_io_functions_t funciones = {nullptr, escribe_en_salida, nullptr, nullptr};
+    FILE *salida = fopencookie(nullptr, "w", funciones);
+    // Without memory for it the process's own stream still writes, only without the wait.
+    if (salida != nullptr)
+        stdout = salida;
+    // Prompts end without a line break and must show at once, on a pipe as on a terminal.
+    setvbuf(stdout, nullptr, _IONBF, 0);
+}
+
+// The stream is unbuffered by now, and keeps its one-byte buffer unless given another.
+static char bloque_salida[TAM_BLOQUE_SALIDA];
+
+void salida_en_bloques()
+{
+    setvbuf(stdout, bloque_salida, _IOFBF, sizeof bloque_salida);
+}
+
+int error_de_salida()
+{
+    if (fflush(stdout) == 0 && !ferror(stdout))
+        return 0;
+    if (error_salida != 0)
+        return error_salida;
+    return errno != 0 ? errno : EIO;
+}
+
+bool salida_a_media_linea()
+{
+    return ultimo_escrito != '\n';
+}
+
+void aviso_en_linea_propia()
+{
+    if (salida_a_media_linea() && isatty(STDERR_FILENO))
+        fputc('\n', stderr);
+}
+
+void termina(int estado)
+{
+    fin_del_proceso(error_de_salida() != 0 ? SALIDA_PERDIDA : estado);
+}
+
+void termina_si_no_se_pudo_escribir()
+{
+    if (error_de_salida() != 0)
+        termina(SALIDA_PERDIDA);
+}

@@ -1,0 +1,38 @@
+#include "espera.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+bool aun_no_esta_listo(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+bool espera_descriptor(int descriptor, short suceso)
+{
+    pollfd vigilado = {descriptor, suceso, 0};
+    int n;
+    do
+        n = poll(&vigilado, 1, -1);
+    while (n < 0 && errno == EINTR);
+    return n > 0;
+}
+
+int escribe_todo(int descriptor, const char *bytes, size_t largo)
+{
+    while (largo > 0) {
+        ssize_t n = write(descriptor, bytes, largo);
+        if (n > 0) {
+            bytes += n;
+            largo -= static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && aun_no_esta_listo(errno) && espera_descriptor(descriptor, POLLOUT)) {
+            continue;
+        } else {
+            return n < 0 ? errno : EIO;
+        }
+    }
+    return 0;
+}

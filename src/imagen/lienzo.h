@@ -1,0 +1,44 @@
+// What the picture writers of src/imagen share: the surface a picture is drawn on, the
+// label's layout, and the encoder of one-bit PNG files.
+#pragma once
+
+#include "imagen.h"
+
+#include <cairo.h>
+#include <cstddef>
+
+// A drawing in progress. With un_bit the surface has one bit a pixel, its alpha, set where
+// the picture is black.
+struct lienzo {
+    cairo_t *cr;
+    bool un_bit;
+};
+
+void pon_gris(const lienzo &l, int gris);
+
+// A label's measures, in the unit it is drawn in (pixels, millimetres or points).
+struct medidas_etiqueta {
+    double modulo;      // the narrow width
+    double alto_barras; // the bars' height
+    double ancho;       // the whole label
+    double alto;
+};
+
+medidas_etiqueta mide_etiqueta(const int *elementos, int cuantos, double modulo,
+                               double alto_barras);
+
+// The label drawn from the origin: white paper, the bars, the digits underneath.
+void dibuja_etiqueta(const lienzo &l, const int *elementos, int cuantos,
+                     const medidas_etiqueta &medidas);
+
+// The label in whole pixels: the narrow width and the bars' height rounded, at least 1.
+medidas_etiqueta mide_etiqueta_png(const int *elementos, int cuantos,
+                                   const opciones_imagen &opciones);
+
+constexpr double MM_POR_PULGADA = 25.4;
+constexpr double PUNTOS_POR_PULGADA = 72.0;
+
+// Encodes a surface of format CAIRO_FORMAT_A1, a set bit black, as a PNG of one-bit grey,
+// with pixels_por_metro in a pHYs chunk unless it is 0. Returns 0 or an errno value.
+int codifica_png(cairo_surface_t *superficie, long pixeles_por_metro, escritor_bytes escribe,
+                 void *cierre);

@@ -1,0 +1,93 @@
+// Reading the code back from a picture: the loaders of PNG, JPEG and PNM files into one grey
+// picture, and the search for the code in it.
+#pragma once
+
+#include "codigo_barras/codigo_barras.h"
+
+#include <cstddef>
+#include <vector>
+
+// One byte a pixel, 0 black and 255 white, row after row.
+struct imagen_gris {
+    int ancho = 0;
+    int alto = 0;
+    std::vector<unsigned char> pixeles;
+};
+
+// What the loaders make of a file.
+enum resultado_carga {
+    CARGA_BIEN,
+    CARGA_NO_ES_IMAGEN,
+    CARGA_CORTADA,
+    CARGA_DANADA,
+    CARGA_DEMASIADO_GRANDE,
+};
+
+// The largest picture read: 64 megapixels, well above a 12-megapixel photo, so that a header
+// cannot make the program reserve gigabytes. The file read whole is capped too.
+constexpr long MAX_PIXELES = CB_MAX_PIXELES_LECTURA;
+constexpr size_t MAX_BYTES_FICHERO = CB_MAX_BYTES_LECTURA;
+
+// The whole of a file, or of standard input for "-", in datos; returns 0 or an errno value
+// (EFBIG past MAX_BYTES_FICHERO).
+int lee_fichero(const char *ruta, std::vector<unsigned char> *datos);
+// The same from an open descriptor, read to its end and left open.
+int lee_descriptor(int descriptor, std::vector<unsigned char> *datos);
+
+// The picture in datos, its format told by its first bytes: PNG of any kind (transparency
+// shows white), JPEG baseline or progressive, PNM P1 to P6. The sizes in the header are
+// checked against max_pixeles before anything is reserved.
+resultado_carga carga_imagen(const unsigned char *datos, size_t largo, long max_pixeles,
+                             imagen_gris *imagen);
+
+// A code read: its digits, the check digit last.
+struct codigo_leido {
+    int cuantas = 0;
+    int cifras[CB_MAX_GRUPOS];
+};
+
+// A group that is no digit.
+constexpr int NINGUNA_CIFRA = -1;
+
+// Groups of digits a readable code holds: at least one digit and its check digit.
+constexpr int MIN_GRUPOS_CIFRA = 2;
+constexpr int MAX_GRUPOS_CIFRA = CB_MAX_GRUPOS - 2;
+
+// Edges along one scan line, and the code they hold.
+struct borde {
+    double posicion; // in samples along the line
+    int signo;       // +1 dark to light, -1 light to dark
+};
+
+// The extremes of a profile's slope (the difference of the samples either side) of at least
+// minimo, each with the steepest of them within `ventana` samples.
+struct extremo_pendiente {
+    int k;
+    float pendiente;
+    float mayor_cercano;
+};
+void extremos_de_perfil(const float *perfil, int largo, float minimo, int ventana,
+                        std::vector<extremo_pendiente> *extremos);
+// The edges among those extremes, as bordes_de_perfil chooses them.
+void bordes_de_extremos(const float *perfil, int largo,
+                        const std::vector<extremo_pendiente> &extremos, float minimo,
+                        float relativo, bool a_media_altura, std::vector<borde> *bordes);
+
+// Edges of a grey profile: extremes of its slope, placed between samples by a parabola.
+// An edge counts when its slope is at least minimo and at least the share `relativo` of the
+// steepest slope within `ventana` samples; neighbours of one sign keep the steepest.
+// a_media_altura moves each edge to where the profile crosses halfway between the dark
+// and light around it, which blur shifts less than the slope's peak.
+void bordes_de_perfil(const float *perfil, int largo, float minimo, float relativo, int ventana,
+                      bool a_media_altura, std::vector<borde> *bordes);
+
+// A code along the profile, read in both directions: every group a digit, both delimiters,
+// white before and after, the check digit right. True and the digits if found.
+bool codigo_en_perfil(const float *perfil, int largo, const std::vector<borde> &bordes,
+                      codigo_leido *leido);
+
+// Whether the digits end in their check digit (weights 1, 3, 1, 3, ... from the left).
+bool control_correcto(const codigo_leido &leido);
+
+// The code in the picture, agreed on by at least two separate scan lines.
+bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido);

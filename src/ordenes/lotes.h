@@ -1,0 +1,47 @@
+// Many codes in one run: `--cifras -` and `--barras -` take their values from standard
+// input, one a line, and answer each line with one line, in order.
+#pragma once
+
+#include "ordenes.h"
+
+#include <cstddef>
+
+// The value that stands for standard input.
+constexpr const char *VALOR_ENTRADA_ESTANDAR = "-";
+
+// The placeholders of a picture's name in a batch: the line's number, from 1, and its
+// value. Only a valid line gets files, and a valid value is digits or 0, 1 and 2 only, so
+// a value never reaches another directory.
+constexpr const char *MARCA_NUMERO = "{n}";
+constexpr const char *MARCA_VALOR = "{valor}";
+
+// The longest line kept: longer than any valid value. The rest of a longer line is read
+// and dropped, so that memory does not grow with it.
+constexpr size_t LARGO_MAXIMO_LINEA = 128;
+
+// How many lines may be in flight at once per drawing thread: the window of work that
+// keeps memory flat (fewer where the file layer keeps fewer temporary names).
+constexpr int TRABAJOS_POR_HILO = 16;
+
+// Whether the request is a batch.
+bool es_lote(const peticion &pedido);
+
+// The pictures' names checked for a batch: a name with a placeholder for PNG and SVG, any
+// name but '-' for PDF (without a placeholder, one document with one page a code).
+// Returns SALIDA_BIEN or the status of a usage error, already reported.
+int comprueba_lote(const peticion &pedido);
+
+// Reads standard input to its end and writes the answers; returns the exit status: 1
+// when any line was bad or any picture or the output could not be written.
+//
+// An answer, for `--cifras -`: the digits, a tab, the check digit, a tab and the code,
+// its groups separated by one space; for `--barras -`: the bar string, a tab and the
+// digits separated by one space. A bad line gets an empty line and a message on the error
+// stream that names its number. A line end may be CR LF; a byte order mark may open the
+// input; the last line may lack its line break.
+//
+// When no more input is waiting, every answer given so far is written out before the
+// next read, so that a program at the other end of two pipes gets each answer at once;
+// with plenty of input, answers go out in large blocks. An answer is written once its
+// line's files are in place.
+int ejecuta_lote(const peticion &pedido, const cb_opciones_imagen &opciones);

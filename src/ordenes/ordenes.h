@@ -1,0 +1,73 @@
+// The command line: the conversions and the pictures without the dialogue.
+#pragma once
+
+#include "codigo_barras/codigo_barras.h"
+
+#include <string>
+#include <vector>
+
+// The picture formats, CB_FORMATO_PNG to CB_FORMATO_PDF.
+constexpr int NUM_FORMATOS = 3;
+
+// What the command line asked for. A value is the argument as given, nullptr when its
+// option was not given.
+struct peticion {
+    // The conversion: exactly one of the three.
+    const char *cifras;
+    const char *barras;
+    const char *leer;
+    // The picture files, by format (CB_FORMATO_PNG, ...).
+    const char *imagen[NUM_FORMATOS];
+    // The label's options, as given.
+    bool etiqueta;
+    const char *modulo;
+    const char *alto;
+    const char *ppp;
+    bool ventana;
+    bool ayuda;
+    bool version;
+    // argv[0], the toolkit's options for the window, and a closing nullptr.
+    std::vector<char *> argumentos_toolkit;
+};
+
+// Why a value is no good for --cifras or --barras, as a message words it; empty for a
+// good one, whose code goes to *codigo and, for --barras, the digits of its groups to
+// cifras (room for CB_TAM_CIFRAS).
+std::string motivo_cifras(const char *cifras, cb_codigo *codigo);
+std::string motivo_barras(const char *barras, cb_codigo *codigo, char *cifras);
+
+// The texts of an answer, added to *texto: the groups of the code separated by one space,
+// or digits separated by one space.
+void anade_codigo(const cb_codigo &codigo, std::string *texto);
+void anade_cifras(const char *cifras, std::string *texto);
+
+// Whether the request names any picture file.
+bool alguna_imagen(const peticion &pedido);
+
+// Whether argv holds an option of the program's own: one that starts with "--", or -h or
+// -V. Without one the arguments are the toolkit's and the program runs its dialogue.
+bool hay_ordenes(int argc, char **argv);
+
+// Reads argv into *pedido. Returns SALIDA_BIEN when the arguments make a run, or the
+// status of a usage error, already reported.
+int lee_argumentos(int argc, char **argv, peticion *pedido);
+
+// Checks the label's options of pedido and reads them into *opciones, the defaults for those
+// not given. Returns SALIDA_BIEN, or the status of the error, already reported.
+int lee_opciones_etiqueta(const peticion &pedido, cb_opciones_imagen *opciones);
+// Whether the PNG label of the code, if one is asked for, is of a size that can be made;
+// returns SALIDA_BIEN or the status of the error, already reported.
+int comprueba_etiqueta_png(const peticion &pedido, const cb_opciones_imagen &opciones,
+                           const int *elementos, int cuantos);
+
+// Runs the command line and returns the exit status; with --ventana, opens the window
+// after the text and does not return.
+int ejecuta_ordenes(int argc, char **argv);
+
+// --leer: the code in the picture at ruta ("-" for standard input). Returns SALIDA_BIEN with
+// its digits as text in cifras (room for CB_TAM_CIFRAS), the check digit last; otherwise the
+// status of the failure, already reported.
+int lee_codigo_de_imagen(const char *ruta, char *cifras);
+
+// The errno value that words the library's error code: errno itself for CB_ERROR_SISTEMA.
+int numero_de_error(int error);
