@@ -1,6 +1,6 @@
-"""The Debian package that cpack makes from the build tree, read with dpkg-deb and never
-installed: its name, its fields, its files, the dependencies worked out from the binary, and
-what lintian finds in it.
+"""The three Debian packages that cpack makes from the build tree (the library, its
+development files and the program), read with dpkg-deb and never installed: their names,
+fields and files, the dependencies worked out from the binaries, and what lintian finds.
 
 Usage: prueba_paquete.py CPACK CPACK_CONFIG VERSION MANUAL
 (MANUAL is the manual page's source, which the package holds gzipped.)
@@ -18,27 +18,48 @@ import tempfile
 import unittest
 
 RAIZ = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-NOMBRE = "codigo-barras"
 BINARIO = "./usr/bin/codigo_barras"
-# The window's and the pictures' code, loaded by the program when it needs them, in its
-# private directory under the machine's multiarch directory.
-MODULOS = ["codigo_barras_ventana.so", "codigo_barras_imagen.so", "codigo_barras_lectura.so"]
-DIRECTORIO_MODULOS = "./usr/lib/%s/codigo-barras/"
+# The library's modules and the program's, in their private directory under the machine's
+# multiarch directory; the library itself in that directory.
+DIRECTORIO_BIBLIOTECAS = "./usr/lib/%s/"
+DIRECTORIO_MODULOS = DIRECTORIO_BIBLIOTECAS + "codigo-barras/"
 PAGINA = "./usr/share/man/man1/codigo_barras.1.gz"
-COPYRIGHT = "./usr/share/doc/codigo-barras/copyright"
-CHANGELOG = "./usr/share/doc/codigo-barras/changelog.gz"
-OVERRIDES = "./usr/share/lintian/overrides/codigo-barras"
+COPYRIGHT = "./usr/share/doc/%s/copyright"
+CHANGELOG = "./usr/share/doc/%s/changelog.gz"
+OVERRIDES = "./usr/share/lintian/overrides/%s"
 
-# Files the package carries as they are in the repository.
-COPIAS = [
-    (COPYRIGHT, "paquete/copyright"),
-    (OVERRIDES, "paquete/lintian-overrides"),
-]
-# Gzipped files, by their source (MANUAL is the manual page's, given on the command line).
-GZIPADOS = [
-    (PAGINA, None),
-    (CHANGELOG, "paquete/changelog"),
-]
+# Each package: its files (%s is the multiarch directory), the files it carries as they are
+# in the repository, its lintian overrides' source if any, and the libraries whose packages
+# its Depends must name, by pattern.
+PAQUETES = {
+    "codigo-barras": {
+        "ficheros": [BINARIO, DIRECTORIO_MODULOS + "codigo_barras_ventana.so", PAGINA],
+        "ejecutables": [BINARIO],
+        "overrides": "paquete/lintian-overrides-programa",
+        "depende": [("the library", r"libcodigo-barras1"), ("GLUT", r"libglut[0-9.]*"),
+                    ("GLU", r"libglu1-mesa"), ("C", r"libc6")],
+    },
+    "libcodigo-barras1": {
+        "ficheros": [DIRECTORIO_MODULOS + "codigo_barras_imagen.so",
+                     DIRECTORIO_MODULOS + "codigo_barras_lectura.so",
+                     DIRECTORIO_BIBLIOTECAS + "libcodigo_barras.so.1.0.0",
+                     DIRECTORIO_BIBLIOTECAS + "libcodigo_barras.so.1"],
+        "ejecutables": [],
+        "overrides": "paquete/lintian-overrides-biblioteca",
+        "depende": [("cairo", r"libcairo2"), ("libpng", r"libpng16-16"),
+                    ("libjpeg", r"libjpeg62-turbo"), ("C", r"libc6"),
+                    ("the font", r"fonts-dejavu-core")],
+    },
+    "libcodigo-barras-dev": {
+        "ficheros": ["./usr/include/codigo_barras/codigo_barras.h",
+                     DIRECTORIO_BIBLIOTECAS + "libcodigo_barras.so",
+                     DIRECTORIO_BIBLIOTECAS + "pkgconfig/codigo-barras.pc"],
+        "ejecutables": [],
+        "overrides": None,
+        "depende": [("the library", r"libcodigo-barras1")],
+    },
+}
+
 # gzip's header: flags at byte 3, whose bit 3 says an original name follows; the time at
 # bytes 4 to 7. gzip -n leaves both out, so that the same text gives the same bytes.
 FLAGS_GZIP, CON_NOMBRE, HORA_GZIP = 3, 0x08, slice(4, 8)
@@ -54,14 +75,6 @@ ETIQUETAS_PROHIBIDAS = [r"hardening-.*", r"binary-has-unneeded-section"]
 # and the tag. Lines of notes ("N: ...") explain an override or a tag.
 LINEA_LINTIAN = re.compile(r"([A-Z]): [^:]+: (\S+)(?: .*)?")
 
-# The libraries the binary links, by the package that dpkg-shlibdeps must name for each.
-DEPENDENCIAS = [
-    ("GLUT", r"libglut[0-9.]*"),
-    ("GLU", r"libglu1-mesa"),
-    ("cairo", r"libcairo2"),
-    ("C", r"libc6"),
-]
-
 
 def dpkg_deb(*argumentos):
     return subprocess.run(["dpkg-deb", *argumentos], check=True, capture_output=True).stdout
@@ -70,7 +83,7 @@ def dpkg_deb(*argumentos):
 class PruebaPaquete(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        # A directory of its own, so that cpack's staging area and the package stay out of the
+        # A directory of its own, so that cpack's staging area and the packages stay out of the
         # source and build trees and away from any other run.
         cls.directorio = tempfile.TemporaryDirectory(prefix="paquete-")
         cpack = subprocess.run([CPACK, "--config", CPACK_CONFIG, "-G", "DEB",
@@ -79,79 +92,121 @@ class PruebaPaquete(unittest.TestCase):
         if cpack.returncode != 0:
             cls.directorio.cleanup()
             raise AssertionError("cpack failed:\n" + cpack.stdout + cpack.stderr)
-        arquitectura = subprocess.run(["dpkg", "--print-architecture"], check=True,
-                                      capture_output=True, text=True).stdout.strip()
-        cls.esperado = {"Package": NOMBRE, "Version": VERSION, "Architecture": arquitectura}
-        cls.deb = "%s/%s_%s_%s.deb" % (cls.directorio.name, NOMBRE, VERSION, arquitectura)
+        cls.arquitectura = subprocess.run(["dpkg", "--print-architecture"], check=True,
+                                          capture_output=True, text=True).stdout.strip()
+        cls.multiarch = subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], check=True,
+                                       capture_output=True, text=True).stdout.strip()
+        cls.debs = {nombre: "%s/%s_%s_%s.deb" % (cls.directorio.name, nombre, VERSION,
+                                                 cls.arquitectura)
+                    for nombre in PAQUETES}
 
     @classmethod
     def tearDownClass(cls):
         cls.directorio.cleanup()
 
-    def campo(self, nombre):
-        return dpkg_deb("-f", self.deb, nombre).decode().strip()
+    def campo(self, paquete, nombre):
+        return dpkg_deb("-f", self.debs[paquete], nombre).decode().strip()
 
-    def test_nombre(self):
-        self.assertEqual(glob.glob(os.path.join(self.directorio.name, "*.deb")), [self.deb])
+    def test_nombres(self):
+        self.assertEqual(sorted(glob.glob(os.path.join(self.directorio.name, "*.deb"))),
+                         sorted(self.debs.values()))
 
     def test_campos(self):
-        for nombre, valor in self.esperado.items():
-            with self.subTest(campo=nombre):
-                self.assertEqual(self.campo(nombre), valor)
-        self.assertTrue(self.campo("Maintainer"))
-        self.assertTrue(self.campo("Description"))
+        for paquete in PAQUETES:
+            esperado = {"Package": paquete, "Version": VERSION,
+                        "Architecture": self.arquitectura}
+            for nombre, valor in esperado.items():
+                with self.subTest(paquete=paquete, campo=nombre):
+                    self.assertEqual(self.campo(paquete, nombre), valor)
+            self.assertTrue(self.campo(paquete, "Maintainer"))
+            self.assertTrue(self.campo(paquete, "Description"))
 
     def test_dependencias(self):
-        depends = self.campo("Depends")
-        # "libc6 (>= 2.34), libglu1-mesa | libglu1, ...": the names, without their versions.
-        nombres = re.split(r"[,|]", re.sub(r"\(.*?\)", "", depends))
-        paquetes = {nombre.strip() for nombre in nombres if nombre.strip()}
-        for biblioteca, patron in DEPENDENCIAS:
-            with self.subTest(biblioteca=biblioteca):
-                self.assertTrue(any(re.fullmatch(patron, p) for p in paquetes),
-                                "no %s in Depends: %s" % (patron, depends))
+        for paquete, datos in PAQUETES.items():
+            depends = self.campo(paquete, "Depends")
+            # "libc6 (>= 2.34), libglu1-mesa | libglu1, ...": the names, without versions.
+            nombres = re.split(r"[,|]", re.sub(r"\(.*?\)", "", depends))
+            paquetes = {nombre.strip() for nombre in nombres if nombre.strip()}
+            for biblioteca, patron in datos["depende"]:
+                with self.subTest(paquete=paquete, biblioteca=biblioteca):
+                    self.assertTrue(any(re.fullmatch(patron, p) for p in paquetes),
+                                    "no %s in Depends: %s" % (patron, depends))
+        # The program and the files to build against the library take this very library.
+        for paquete in ("codigo-barras", "libcodigo-barras-dev"):
+            self.assertIn("libcodigo-barras1 (= %s)" % VERSION, self.campo(paquete, "Depends"))
 
-    def test_ficheros(self):
-        # dpkg-deb -c lists like tar -tv: mode, owner, size, date, time, path.
+    def listado(self, paquete):
+        # dpkg-deb -c lists like tar -tv: mode, owner, size, date, time, path (and, for a
+        # link, "-> target").
         ficheros = {}
-        for linea in dpkg_deb("-c", self.deb).decode().splitlines():
+        for linea in dpkg_deb("-c", self.debs[paquete]).decode().splitlines():
             modo, _, _, _, _, ruta = linea.split(maxsplit=5)
             if not modo.startswith("d"):
-                ficheros[ruta] = modo
-        multiarch = subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], check=True,
-                                   capture_output=True, text=True).stdout.strip()
-        modulos = [DIRECTORIO_MODULOS % multiarch + modulo for modulo in MODULOS]
-        self.assertEqual(set(ficheros),
-                         {BINARIO, *modulos, PAGINA, COPYRIGHT, CHANGELOG, OVERRIDES})
-        self.assertRegex(ficheros[BINARIO], r"^-..x..x..x$")
-        for modulo in modulos:
-            self.assertEqual(ficheros[modulo], "-rw-r--r--", modulo)
+                ficheros[ruta.split(" -> ")[0]] = modo
+        return ficheros
 
-    def contenido(self, ruta):
-        arbol = tarfile.open(fileobj=io.BytesIO(dpkg_deb("--fsys-tarfile", self.deb)))
+    def test_ficheros(self):
+        for paquete, datos in PAQUETES.items():
+            with self.subTest(paquete=paquete):
+                ficheros = self.listado(paquete)
+                propios = {f % self.multiarch if "%s" in f else f for f in datos["ficheros"]}
+                esperados = propios | {COPYRIGHT % paquete, CHANGELOG % paquete}
+                if datos["overrides"]:
+                    esperados.add(OVERRIDES % paquete)
+                self.assertEqual(set(ficheros), esperados)
+                for ruta, modo in ficheros.items():
+                    if modo.startswith("l"):
+                        continue
+                    patron = r"^-..x..x..x$" if ruta in datos["ejecutables"] else r"^-rw-r--r--$"
+                    self.assertRegex(modo, patron, ruta)
+
+    def test_biblioteca_con_su_disparador(self):
+        """The library's package updates the loader's cache by libc's trigger, and names its
+        SONAME in shlibs for the packages that link it."""
+        control = tempfile.mkdtemp(dir=self.directorio.name)
+        subprocess.run(["dpkg-deb", "--control", self.debs["libcodigo-barras1"], control],
+                       check=True)
+        self.assertEqual(sorted(os.listdir(control)), ["control", "md5sums", "shlibs", "triggers"])
+        with open(os.path.join(control, "triggers")) as f:
+            self.assertEqual(f.read(), "activate-noawait ldconfig\n")
+        with open(os.path.join(control, "shlibs")) as f:
+            self.assertRegex(f.read(), r"^libcodigo_barras 1 libcodigo-barras1")
+
+    def contenido(self, paquete, ruta):
+        arbol = tarfile.open(fileobj=io.BytesIO(dpkg_deb("--fsys-tarfile", self.debs[paquete])))
         with arbol.extractfile(ruta) as fichero:
             return fichero.read()
 
     def test_copias(self):
-        for ruta, fuente in COPIAS:
-            with self.subTest(fichero=ruta), open(os.path.join(RAIZ, fuente), "rb") as f:
-                self.assertEqual(self.contenido(ruta), f.read())
+        for paquete, datos in PAQUETES.items():
+            copias = [(COPYRIGHT % paquete, "paquete/copyright")]
+            if datos["overrides"]:
+                copias.append((OVERRIDES % paquete, datos["overrides"]))
+            for ruta, fuente in copias:
+                with self.subTest(fichero=ruta), open(os.path.join(RAIZ, fuente), "rb") as f:
+                    self.assertEqual(self.contenido(paquete, ruta), f.read())
+
+    def gzipado(self, paquete, ruta):
+        comprimido = self.contenido(paquete, ruta)
+        self.assertEqual(comprimido[FLAGS_GZIP] & CON_NOMBRE, 0, "name kept")
+        self.assertEqual(comprimido[HORA_GZIP], bytes(4), "time kept")
+        return gzip.decompress(comprimido)
 
     def test_gzipados(self):
-        for ruta, fuente in GZIPADOS:
-            with self.subTest(fichero=ruta):
-                comprimido = self.contenido(ruta)
-                self.assertEqual(comprimido[FLAGS_GZIP] & CON_NOMBRE, 0, "name kept")
-                self.assertEqual(comprimido[HORA_GZIP], bytes(4), "time kept")
-                with open(fuente and os.path.join(RAIZ, fuente) or MANUAL, "rb") as f:
-                    self.assertEqual(gzip.decompress(comprimido), f.read())
-
-    def test_changelog_de_esta_version(self):
-        primera = gzip.decompress(self.contenido(CHANGELOG)).decode().splitlines()[0]
-        self.assertRegex(primera, r"^%s \(%s\) " % (re.escape(NOMBRE), re.escape(VERSION)))
+        with open(MANUAL, "rb") as f:
+            self.assertEqual(self.gzipado("codigo-barras", PAGINA), f.read())
+        with open(os.path.join(RAIZ, "paquete/changelog.in")) as f:
+            plantilla = f.read()
+        for paquete in PAQUETES:
+            with self.subTest(paquete=paquete):
+                texto = plantilla.replace("@paquete@", paquete).replace("@PROJECT_VERSION@",
+                                                                      VERSION)
+                self.assertEqual(self.gzipado(paquete, CHANGELOG % paquete).decode(), texto)
+                self.assertRegex(texto.splitlines()[0],
+                                 r"^%s \(%s\) " % (re.escape(paquete), re.escape(VERSION)))
 
     def test_lintian(self):
-        lintian = subprocess.run([*LINTIAN, self.deb], capture_output=True, text=True)
+        lintian = subprocess.run([*LINTIAN, *self.debs.values()], capture_output=True, text=True)
         self.assertEqual(lintian.returncode, 0, lintian.stdout + lintian.stderr)
         etiquetas = [LINEA_LINTIAN.fullmatch(linea) for linea in lintian.stdout.splitlines()
                      if not linea.startswith("N:")]
