@@ -1,0 +1,94 @@
+"""The library as a user installs and builds against it: `cmake --install` into a prefix of
+the test's own, the example of docs/ built with pkg-config as C99 and as C++ with every
+warning an error, and run; and the installed shared objects export what they should and
+resolve every symbol they use.
+
+Usage: prueba_instalacion.py CMAKE BUILD_TREE"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+RAIZ = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+EJEMPLO = os.path.join(RAIZ, "docs", "ejemplo.c")
+
+COMPILADORES = [
+    ("C99", ["cc", "-std=c99", "-pedantic"]),
+    ("C++", ["c++", "-x", "c++", "-std=c++17", "-pedantic"]),
+]
+SALIDA_EJEMPLO = "20000 11000 10100 01100 10010 01010 01100 20000\n1 2 3 4 5 3\n"
+
+
+class PruebaInstalacion(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.directorio = tempfile.TemporaryDirectory(prefix="instalacion-")
+        cls.prefijo = os.path.join(cls.directorio.name, "prefijo")
+        subprocess.run([CMAKE, "--install", ARBOL, "--prefix", cls.prefijo], check=True,
+                       capture_output=True)
+        pcs = [os.path.join(d, f) for d, _, fs in os.walk(cls.prefijo) for f in fs
+               if f == "codigo-barras.pc"]
+        assert len(pcs) == 1, pcs
+        cls.entorno = dict(os.environ, PKG_CONFIG_PATH=os.path.dirname(pcs[0]))
+        cls.libdir = cls.pkg_config("--variable=libdir")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.directorio.cleanup()
+
+    @classmethod
+    def pkg_config(cls, *argumentos):
+        return subprocess.run(["pkg-config", *argumentos, "codigo-barras"], check=True,
+                              capture_output=True, text=True, env=cls.entorno).stdout.split()
+
+    def test_ejemplo(self):
+        banderas = self.pkg_config("--cflags", "--libs")
+        for nombre, compilador in COMPILADORES:
+            with self.subTest(lenguaje=nombre):
+                programa = os.path.join(self.directorio.name, "ejemplo-" + nombre)
+                compila = subprocess.run([*compilador, "-Wall", "-Wextra", "-Werror", EJEMPLO,
+                                          *banderas, "-o", programa],
+                                         capture_output=True, text=True)
+                self.assertEqual(compila.returncode, 0, compila.stderr)
+                trabajo = tempfile.mkdtemp(dir=self.directorio.name)
+                ejecucion = subprocess.run([programa], cwd=trabajo, capture_output=True,
+                                           text=True,
+                                           env=dict(os.environ, LD_LIBRARY_PATH=self.libdir[0]))
+                self.assertEqual((ejecucion.returncode, ejecucion.stdout, ejecucion.stderr),
+                                 (0, SALIDA_EJEMPLO, ""))
+                with open(os.path.join(trabajo, "etiqueta.png"), "rb") as f:
+                    self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+    def objetos_compartidos(self):
+        return [os.path.join(d, f) for d, _, fs in os.walk(self.prefijo) for f in fs
+                if re.search(r"\.so(\.[0-9.]+)?$", f)
+                and not os.path.islink(os.path.join(d, f))]
+
+    def test_simbolos(self):
+        """The library exports its API alone, the modules their one table each, and the
+        program nothing; none of them leaves a symbol unresolved."""
+        def exportados(fichero):
+            nm = subprocess.run(["nm", "-D", "--defined-only", fichero], check=True,
+                                capture_output=True, text=True).stdout
+            return [linea.split()[-1] for linea in nm.splitlines()]
+        objetos = self.objetos_compartidos()
+        self.assertEqual(len(objetos), 4, objetos)
+        for objeto in objetos:
+            with self.subTest(objeto=os.path.basename(objeto)):
+                simbolos = exportados(objeto)
+                self.assertTrue(simbolos)
+                self.assertEqual([s for s in simbolos if not s.startswith("cb_")], [])
+                ldd = subprocess.run(["ldd", "-r", objeto], capture_output=True, text=True,
+                                     env=dict(os.environ, LD_LIBRARY_PATH=self.libdir[0]))
+                self.assertEqual(ldd.returncode, 0, ldd.stderr)
+                self.assertNotRegex(ldd.stdout + ldd.stderr, r"undefined symbol|not found")
+        programa = os.path.join(self.prefijo, "bin", "codigo_barras")
+        self.assertEqual(exportados(programa), [])
+
+
+if __name__ == "__main__":
+    CMAKE, ARBOL = sys.argv[1:3]
+    unittest.main(argv=sys.argv[:1], verbosity=2)
