@@ -71,3 +71,13 @@ int codifica_png_en_memoria(const int *elementos, int cuantos, const opciones_im
     const tabla_imagen *t = tabla();
     return t != nullptr ? t->codifica_png_en_memoria(elementos, cuantos, opciones, datos) : ELIBACC;
 }
+
+// Without the module no label can be drawn: it measures nothing.
+void tamano_etiqueta_mm(const int *elementos, int cuantos, const opciones_imagen &opciones,
+                        double *ancho, double *alto)
+{
+    const tabla_imagen *t = tabla();
+    *ancho = *alto = 0;
+    if (t != nullptr)
+        t->tamano_etiqueta_mm(elementos, cuantos, opciones, ancho, alto);
+}

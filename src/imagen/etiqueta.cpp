@@ -3,13 +3,16 @@
 #include "codigo_barras.h"
 #include "geometria.h"
 #include "lienzo.h"
+#include "mensajes.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fontconfig/fontconfig.h>
+#include <mutex>
 
 #ifdef __SANITIZE_ADDRESS__
 #include <cstdlib>
-#include <fontconfig/fontconfig.h>
-#include <mutex>
 
 // fontconfig keeps its configuration and caches, and cairo its fonts, for the life of the
 // process. Under the leak checker they are handed back at exit: otherwise every block of
@@ -62,23 +65,49 @@ static double modulos_del_codigo(const int *elementos, int cuantos)
     return total;
 }
 
-medidas_etiqueta mide_etiqueta(const int *elementos, int cuantos, double modulo, double alto_barras)
+static medidas_etiqueta mide(const int *elementos, int cuantos, double modulo, double alto_barras,
+                             double reduccion, bool con_texto)
 {
     double ancho =
         2 * ZONA_QUIETA + modulos_del_codigo(elementos, cuantos) + modulos(ANCHO_SEPARADOR);
-    return {modulo, alto_barras, ancho * modulo, alto_barras + MODULOS_EN_VERTICAL * modulo};
+    double vertical = con_texto ? MODULOS_EN_VERTICAL : MARGEN_ARRIBA + MARGEN_ABAJO;
+    return {modulo,    alto_barras, ancho * modulo, alto_barras + vertical * modulo,
+            reduccion, con_texto};
 }
 
-static double en_pixeles(double mm, int ppp)
+// No ink spread is no dot, unlike a width.
+static double reduccion_en_puntos(double mm, int ppp)
 {
-    return std::fmax(1.0, std::round(mm * ppp / MM_POR_PULGADA));
+    return std::round(mm * ppp / MM_POR_PULGADA);
 }
 
 medidas_etiqueta mide_etiqueta_png(const int *elementos, int cuantos,
                                    const opciones_imagen &opciones)
 {
-    return mide_etiqueta(elementos, cuantos, en_pixeles(opciones.modulo_mm, opciones.ppp),
-                         en_pixeles(opciones.alto_mm, opciones.ppp));
+    int ppp = opciones.ppp;
+    return mide(elementos, cuantos, puntos_enteros(opciones.modulo_mm, ppp),
+                puntos_enteros(opciones.alto_mm, ppp),
+                reduccion_en_puntos(opciones.reduccion_mm, ppp), !opciones.sin_texto);
+}
+
+medidas_etiqueta mide_etiqueta(const int *elementos, int cuantos, const opciones_imagen &opciones)
+{
+    if (!opciones.en_puntos)
+        return mide(elementos, cuantos, opciones.modulo_mm, opciones.alto_mm, opciones.reduccion_mm,
+                    !opciones.sin_texto);
+    int ppp = opciones.ppp;
+    double punto = MM_POR_PULGADA / ppp;
+    return mide(elementos, cuantos, puntos_enteros(opciones.modulo_mm, ppp) * punto,
+                puntos_enteros(opciones.alto_mm, ppp) * punto,
+                reduccion_en_puntos(opciones.reduccion_mm, ppp) * punto, !opciones.sin_texto);
+}
+
+void tamano_etiqueta_mm(const int *elementos, int cuantos, const opciones_imagen &opciones,
+                        double *ancho, double *alto)
+{
+    medidas_etiqueta medidas = mide_etiqueta(elementos, cuantos, opciones);
+    *ancho = medidas.ancho;
+    *alto = medidas.alto;
 }
 
 bool tamano_etiqueta_png(const int *elementos, int cuantos, const opciones_imagen &opciones,
@@ -110,9 +139,40 @@ static void escribe_cifra(const lienzo &l, int cifra, double centro, double line
     cairo_show_text(l.cr, texto);
 }
 
+// Without the font, cairo draws the digits in whatever fontconfig offers instead, often a
+// thin one: the user is told once.
+static void avisa_si_falta_la_letra()
+{
+    static std::once_flag una_vez;
+    std::call_once(una_vez, [] {
+        FcPattern *patron = FcNameParse(reinterpret_cast<const FcChar8 *>(LETRA));
+        bool hallada = false;
+        if (patron != nullptr && FcConfigSubstitute(nullptr, patron, FcMatchPattern)) {
+            FcDefaultSubstitute(patron);
+            FcResult resultado;
+            FcPattern *letra = FcFontMatch(nullptr, patron, &resultado);
+            FcChar8 *familia;
+            for (int k = 0; letra != nullptr && !hallada &&
+                            FcPatternGetString(letra, FC_FAMILY, k, &familia) == FcResultMatch;
+                 k++)
+                hallada = strcmp(reinterpret_cast<const char *>(familia), LETRA) == 0;
+            if (letra != nullptr)
+                FcPatternDestroy(letra);
+        }
+        if (patron != nullptr)
+            FcPatternDestroy(patron);
+        if (!hallada)
+            fprintf(stderr,
+                    "%s: aviso: falta la letra %s (paquete fonts-dejavu-core); las cifras de "
+                    "la etiqueta salen con otra\n",
+                    PROGRAMA, LETRA);
+    });
+}
+
 static void prepara_letra(const lienzo &l, double modulo)
 {
     suelta_letras_al_salir();
+    avisa_si_falta_la_letra();
     cairo_select_font_face(l.cr, LETRA, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(l.cr, ALTO_CIFRAS * modulo / ALTO_CIFRA_EN_EME);
     if (l.un_bit) {
@@ -131,8 +191,10 @@ void dibuja_etiqueta(const lienzo &l, const int *elementos, int cuantos,
     cairo_t *cr = l.cr;
     double m = medidas.modulo;
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    // The label's own white, not the whole surface: a sheet holds many.
     pon_gris(l, BLANCO);
-    cairo_paint(cr);
+    cairo_rectangle(cr, 0, 0, medidas.ancho, medidas.alto);
+    cairo_fill(cr);
 
     double arriba = MARGEN_ARRIBA * m;
     double x = ZONA_QUIETA * m;
@@ -143,11 +205,13 @@ void dibuja_etiqueta(const lienzo &l, const int *elementos, int cuantos,
             x += modulos(ANCHO_SEPARADOR) * m;
         double ancho = modulos(ancho_elemento[elementos[k]]) * m;
         if (color_en_grupo[lugar] == NEGRO)
-            cairo_rectangle(cr, x, arriba, ancho, medidas.alto_barras);
+            cairo_rectangle(cr, x, arriba, ancho - medidas.reduccion, medidas.alto_barras);
         x += ancho;
     }
     cairo_fill(cr);
 
+    if (!medidas.con_texto)
+        return;
     prepara_letra(l, m);
     double linea_base = arriba + medidas.alto_barras + (HUECO_CIFRAS + ALTO_CIFRAS) * m;
     x = ZONA_QUIETA * m;
