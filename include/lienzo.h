@@ -24,6 +24,7 @@ struct medidas_etiqueta {
     double alto;
     double reduccion; // taken off every bar's right edge
     bool con_texto;
+    double holgura; // taken off both edges of every bar, see mide_etiqueta
 };
 
 // In millimetres, on the grid of dots with en_puntos.

@@ -50,6 +50,9 @@ constexpr double ALTO_CIFRAS = 6;
 constexpr double MARGEN_ABAJO = 4;
 constexpr double MODULOS_EN_VERTICAL = MARGEN_ARRIBA + HUECO_CIFRAS + ALTO_CIFRAS + MARGEN_ABAJO;
 
+// How far inside its dots a bar is drawn, on a grid of dots, in dots.
+constexpr double HOLGURA_EN_PUNTOS = 0.1;
+
 constexpr const char *LETRA = "DejaVu Sans";
 // The height of that font's digits in its em.
 constexpr double ALTO_CIFRA_EN_EME = 0.729;
@@ -71,8 +74,9 @@ static medidas_etiqueta mide(const int *elementos, int cuantos, double modulo, d
     double ancho =
         2 * ZONA_QUIETA + modulos_del_codigo(elementos, cuantos) + modulos(ANCHO_SEPARADOR);
     double vertical = con_texto ? MODULOS_EN_VERTICAL : MARGEN_ARRIBA + MARGEN_ABAJO;
-    return {modulo,    alto_barras, ancho * modulo, alto_barras + vertical * modulo,
-            reduccion, con_texto};
+    return {
+        modulo, alto_barras, ancho * modulo, alto_barras + vertical * modulo, reduccion, con_texto,
+        0};
 }
 
 // No ink spread is no dot, unlike a width.
@@ -97,9 +101,16 @@ medidas_etiqueta mide_etiqueta(const int *elementos, int cuantos, const opciones
                     !opciones.sin_texto);
     int ppp = opciones.ppp;
     double punto = MM_POR_PULGADA / ppp;
-    return mide(elementos, cuantos, puntos_enteros(opciones.modulo_mm, ppp) * punto,
-                puntos_enteros(opciones.alto_mm, ppp) * punto,
-                reduccion_en_puntos(opciones.reduccion_mm, ppp) * punto, !opciones.sin_texto);
+    medidas_etiqueta medidas =
+        mide(elementos, cuantos, puntos_enteros(opciones.modulo_mm, ppp) * punto,
+             puntos_enteros(opciones.alto_mm, ppp) * punto,
+             reduccion_en_puntos(opciones.reduccion_mm, ppp) * punto, !opciones.sin_texto);
+    // A vector file keeps its edges to a few thousandths of a dot (cairo's fixed point), and
+    // a renderer or printer that fills every pixel an edge touches, or one it enters, would
+    // then widen or narrow some bars by a dot: a bar a hair inside its dots fills the same
+    // dots under every rule.
+    medidas.holgura = HOLGURA_EN_PUNTOS * punto;
+    return medidas;
 }
 
 void tamano_etiqueta_mm(const int *elementos, int cuantos, const opciones_imagen &opciones,
@@ -205,7 +216,8 @@ void dibuja_etiqueta(const lienzo &l, const int *elementos, int cuantos,
             x += modulos(ANCHO_SEPARADOR) * m;
         double ancho = modulos(ancho_elemento[elementos[k]]) * m;
         if (color_en_grupo[lugar] == NEGRO)
-            cairo_rectangle(cr, x, arriba, ancho - medidas.reduccion, medidas.alto_barras);
+            cairo_rectangle(cr, x + medidas.holgura, arriba,
+                            ancho - medidas.reduccion - 2 * medidas.holgura, medidas.alto_barras);
         x += ancho;
     }
     cairo_fill(cr);
