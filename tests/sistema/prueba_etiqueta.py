@@ -214,8 +214,9 @@ class PruebaEtiqueta(unittest.TestCase):
             (["--modulo=-1"], b"no '-1'"),
             (["--modulo", "1e-1"], b"no '1e-1'"),
             (["--modulo", " 1"], b"no ' 1'"),
-            (["--modulo", "0,33"], b"no '0,33'"),
+            (["--modulo", "0,3,3"], b"no '0,3,3'"),
             (["--modulo", "1.2.3"], b"no '1.2.3'"),
+            (["--modulo", "1,2.3"], b"no '1,2.3'"),
             (["--modulo", "."], b"no '.'"),
             (["--modulo", "inf"], b"no 'inf'"),
             (["--modulo", "nan"], b"no 'nan'"),
@@ -257,7 +258,8 @@ class PruebaEtiqueta(unittest.TestCase):
                 self.assertEqual(os.listdir(self.dir), [])
 
     def test_extremos_aceptados(self):
-        """The ends of each range are taken; the size limit is the PNG's alone."""
+        """The ends of each range are taken; the size limit is the PNG's alone. A narrow
+        width rounded far from the one asked for is only warned of."""
         casos = [
             ["--modulo", "0.05", "--alto", "1", "--ppp", "50", "--png", "e.png"],
             ["--modulo", "0.05", "--alto", "100", "--ppp", "4800", "--png", "e.png"],
@@ -269,7 +271,9 @@ class PruebaEtiqueta(unittest.TestCase):
             with self.subTest(args=args):
                 estado, out, err = ejecuta("--cifras", DIECISIETE, "--etiqueta", *args,
                                            cwd=self.dir)
-                self.assertEqual((estado, err), (0, b""))
+                self.assertEqual(estado, 0, err)
+                for linea in err.splitlines():
+                    self.assertTrue(linea.startswith(b"codigo_barras: aviso: "), err)
                 self.assertEqual(out.splitlines()[-1], b"%s - 3" % DIECISIETE.encode())
 
     def test_png_de_la_ventana_en_un_bit(self):
