@@ -54,12 +54,15 @@ ETIQUETAS_PROHIBIDAS = [r"hardening-.*", r"binary-has-unneeded-section"]
 # and the tag. Lines of notes ("N: ...") explain an override or a tag.
 LINEA_LINTIAN = re.compile(r"([A-Z]): [^:]+: (\S+)(?: .*)?")
 
-# The libraries the binary links, by the package that dpkg-shlibdeps must name for each.
+# The libraries the binary links, by the package that dpkg-shlibdeps must name for each,
+# and the font the labels are drawn in.
 DEPENDENCIAS = [
     ("GLUT", r"libglut[0-9.]*"),
     ("GLU", r"libglu1-mesa"),
     ("cairo", r"libcairo2"),
     ("C", r"libc6"),
+    # No library links the labels' font: it is named in the build file.
+    ("DejaVu Sans", r"fonts-dejavu-core"),
 ]
 
 
