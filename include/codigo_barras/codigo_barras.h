@@ -149,18 +149,39 @@ CB_PUBLICA int cb_disposicion(const int *elementos, int cuantos, cb_pieza *pieza
 #define CB_MAX_LADO_PNG 30000
 #define CB_MAX_PIXELES_PNG 50000000.0
 
+/* A sheet of labels in a PDF: the page, in millimetres, split inside its margins (top,
+ * right, bottom, left) into columnas x filas equal cells, filled row by row from the top left
+ * starting at cell desde (from 0), one label centred in each at its true size. */
+typedef struct cb_hoja_etiquetas {
+    int columnas; /* 0: no sheet, a page a label */
+    int filas;
+    double ancho_mm;
+    double alto_mm;
+    double margen_mm[4];
+    int desde;
+} cb_hoja_etiquetas;
+
 /* How a picture is drawn: the program's window picture (800 x 500 pixels, wider for a long
  * code), or with etiqueta a label to print, of the given narrow width and bar height in
- * millimetres and, as a PNG, of ppp pixels per inch. */
+ * millimetres and, as a PNG, of ppp pixels (printer's dots) per inch. With en_puntos, SVG and
+ * PDF put every edge on that grid of dots too. reduccion_mm takes ink spread off every bar and
+ * gives it to the spaces; sin_texto leaves the digits out. A PDF label comes copias times,
+ * on the cells of hoja when it has columns. */
 typedef struct cb_opciones_imagen {
     int formato;
     int etiqueta;
     double modulo_mm;
     double alto_mm;
     int ppp;
+    int en_puntos;
+    double reduccion_mm;
+    int sin_texto;
+    int copias;
+    cb_hoja_etiquetas hoja;
 } cb_opciones_imagen;
 
-/* PNG, the window's picture, and a label's 0.33 mm, 15 mm and 300 pixels per inch. */
+/* PNG, the window's picture, and a label's 0.33 mm, 15 mm and 300 pixels per inch, one copy,
+ * no sheet. */
 CB_PUBLICA void cb_opciones_imagen_defecto(cb_opciones_imagen *opciones);
 
 /* Where a picture's bytes go: returns 0, or an errno value that stops the picture (the call
@@ -187,7 +208,26 @@ CB_PUBLICA int cb_imagen_a_fichero(const int *elementos, int cuantos,
 CB_PUBLICA int cb_tamano_etiqueta_png(const int *elementos, int cuantos,
                                       const cb_opciones_imagen *opciones, long *ancho, long *alto);
 
-/* A PDF of many pages, one code a page, each page the size of its picture. */
+/* A length in whole printer's dots at ppp dots per inch, at least 1: a label's narrow width
+ * and bar height as a PNG, or with en_puntos, draws them. */
+#define CB_MM_POR_PULGADA 25.4
+CB_PUBLICA double cb_puntos_enteros(double mm, int ppp);
+
+/* The size in millimetres of a sheet's cell; 0 for a sheet with no cells. */
+CB_PUBLICA double cb_ancho_celda(const cb_hoja_etiquetas *hoja);
+CB_PUBLICA double cb_alto_celda(const cb_hoja_etiquetas *hoja);
+
+/* A label's size in millimetres as SVG and PDF draw it. */
+CB_PUBLICA int cb_tamano_etiqueta_mm(const int *elementos, int cuantos,
+                                     const cb_opciones_imagen *opciones, double *ancho,
+                                     double *alto);
+
+/* Whether the labels' font, DejaVu Sans, is there: 1, or 0 when their digits come out in
+ * another; CB_ERROR_MODULO as a negative number when the pictures' code cannot be loaded. */
+CB_PUBLICA int cb_hay_letra_de_etiqueta(void);
+
+/* A PDF of many pages, one code a page, each page the size of its picture; with a sheet
+ * (hoja.columnas > 0), its cells one after another, as many pages as they fill. */
 typedef struct cb_hoja cb_hoja;
 CB_PUBLICA int cb_hoja_abre(const cb_opciones_imagen *opciones, cb_escritor escribe, void *cierre,
                             cb_hoja **hoja);

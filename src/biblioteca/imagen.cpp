@@ -11,7 +11,8 @@
 void cb_opciones_imagen_defecto(cb_opciones_imagen *opciones)
 {
     if (opciones != nullptr)
-        *opciones = {CB_FORMATO_PNG, 0, MODULO_MM_DEFECTO, ALTO_MM_DEFECTO, PPP_DEFECTO};
+        *opciones = {
+            CB_FORMATO_PNG, 0, MODULO_MM_DEFECTO, ALTO_MM_DEFECTO, PPP_DEFECTO, 0, 0, 0, 1, {}};
 }
 
 static bool positivo(double valor)
@@ -25,8 +26,28 @@ static bool opciones_del_modulo(const cb_opciones_imagen *opciones, opciones_ima
     if (opciones == nullptr || opciones->formato < CB_FORMATO_PNG ||
         opciones->formato > CB_FORMATO_PDF)
         return false;
-    *o = {opciones->etiqueta != 0, opciones->modulo_mm, opciones->alto_mm, opciones->ppp};
-    return !o->etiqueta || (positivo(o->modulo_mm) && positivo(o->alto_mm) && o->ppp > 0);
+    const cb_hoja_etiquetas &h = opciones->hoja;
+    *o = {opciones->etiqueta != 0,
+          opciones->modulo_mm,
+          opciones->alto_mm,
+          opciones->ppp,
+          opciones->en_puntos != 0,
+          opciones->reduccion_mm,
+          opciones->sin_texto != 0,
+          opciones->copias,
+          h};
+    if (!o->etiqueta)
+        return true;
+    bool medidas = positivo(o->modulo_mm) && positivo(o->alto_mm) && o->ppp > 0 &&
+                   std::isfinite(o->reduccion_mm) && o->reduccion_mm >= 0 && o->copias >= 1;
+    if (!medidas || h.columnas == 0)
+        return medidas;
+    bool margenes = true;
+    for (double margen : h.margen_mm)
+        margenes = margenes && std::isfinite(margen) && margen >= 0;
+    return h.columnas > 0 && h.filas > 0 && margenes && positivo(h.ancho_mm) &&
+           positivo(h.alto_mm) && ancho_celda(h) > 0 && alto_celda(h) > 0 && h.desde >= 0 &&
+           h.desde < h.columnas * h.filas;
 }
 
 // What every drawing checks first; the module into *tabla.
@@ -58,6 +79,28 @@ int cb_tamano_etiqueta_png(const int *elementos, int cuantos, const cb_opciones_
     return tabla->tamano_etiqueta_png(elementos, cuantos, o, ancho, alto)
                ? CB_BIEN
                : CB_ERROR_DEMASIADO_GRANDE;
+}
+
+int cb_tamano_etiqueta_mm(const int *elementos, int cuantos, const cb_opciones_imagen *opciones,
+                          double *ancho, double *alto)
+{
+    opciones_imagen o;
+    if (!codigo_valido(elementos, cuantos) || !opciones_del_modulo(opciones, &o) || !o.etiqueta ||
+        ancho == nullptr || alto == nullptr)
+        return CB_ERROR_ARGUMENTO;
+    const tabla_imagen *tabla = modulo_imagen();
+    if (tabla == nullptr)
+        return CB_ERROR_MODULO;
+    tabla->tamano_etiqueta_mm(elementos, cuantos, o, ancho, alto);
+    return CB_BIEN;
+}
+
+int cb_hay_letra_de_etiqueta(void)
+{
+    const tabla_imagen *tabla = modulo_imagen();
+    if (tabla == nullptr)
+        return -CB_ERROR_MODULO;
+    return tabla->hay_letra_de_etiqueta() ? 1 : 0;
 }
 
 int cb_imagen_a_escritor(const int *elementos, int cuantos, const cb_opciones_imagen *opciones,

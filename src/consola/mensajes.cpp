@@ -75,3 +75,18 @@ const char *razon(int numero)
             return r.texto;
     return strerror(numero);
 }
+
+std::string milimetros(double mm)
+{
+    char texto[64];
+    snprintf(texto, sizeof texto, "%.3f", mm);
+    std::string escrito = texto;
+    while (escrito.back() == '0')
+        escrito.pop_back();
+    if (escrito.back() == '.')
+        escrito.pop_back();
+    size_t punto = escrito.find('.');
+    if (punto != std::string::npos)
+        escrito[punto] = ',';
+    return escrito;
+}

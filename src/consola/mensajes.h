@@ -16,3 +16,6 @@ std::string visible(const char *valor);
 
 // The reason for an errno value, in Spanish where the program has its own words.
 const char *razon(int numero);
+
+// Millimetres as a Spanish user writes them: up to three decimals, with a decimal comma.
+std::string milimetros(double mm);

@@ -4,11 +4,13 @@
 #include "lienzo.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fontconfig/fontconfig.h>
+#include <mutex>
 
 #ifdef __SANITIZE_ADDRESS__
 #include <cstdlib>
-#include <fontconfig/fontconfig.h>
-#include <mutex>
 
 // fontconfig keeps its configuration and caches, and cairo its fonts, for the life of the
 // process. Under the leak checker they are handed back at exit: otherwise every block of
@@ -38,6 +40,9 @@ constexpr double MARGEN_ABAJO = 4;
 constexpr double MODULOS_SEPARADOR = 1;
 constexpr double MODULOS_EN_VERTICAL = MARGEN_ARRIBA + HUECO_CIFRAS + ALTO_CIFRAS + MARGEN_ABAJO;
 
+// How far inside its dots a bar is drawn, on a grid of dots, in dots.
+constexpr double HOLGURA_EN_PUNTOS = 0.1;
+
 constexpr const char *LETRA = "DejaVu Sans";
 // The height of that font's digits in its em.
 constexpr double ALTO_CIFRA_EN_EME = 0.729;
@@ -58,22 +63,56 @@ static double modulos_del_codigo(const int *elementos, int cuantos)
     return n == 0 ? 0 : piezas[n - 1].inicio + piezas[n - 1].ancho;
 }
 
-medidas_etiqueta mide_etiqueta(const int *elementos, int cuantos, double modulo, double alto_barras)
+static medidas_etiqueta mide(const int *elementos, int cuantos, double modulo, double alto_barras,
+                             double reduccion, bool con_texto)
 {
     double ancho = 2 * ZONA_QUIETA + modulos_del_codigo(elementos, cuantos) + MODULOS_SEPARADOR;
-    return {modulo, alto_barras, ancho * modulo, alto_barras + MODULOS_EN_VERTICAL * modulo};
+    double vertical = con_texto ? MODULOS_EN_VERTICAL : MARGEN_ARRIBA + MARGEN_ABAJO;
+    return {
+        modulo, alto_barras, ancho * modulo, alto_barras + vertical * modulo, reduccion, con_texto,
+        0};
 }
 
-static double en_pixeles(double mm, int ppp)
+// No ink spread is no dot, unlike a width.
+static double reduccion_en_puntos(double mm, int ppp)
 {
-    return std::fmax(1.0, std::round(mm * ppp / MM_POR_PULGADA));
+    return std::round(mm * ppp / MM_POR_PULGADA);
 }
 
 medidas_etiqueta mide_etiqueta_png(const int *elementos, int cuantos,
                                    const opciones_imagen &opciones)
 {
-    return mide_etiqueta(elementos, cuantos, en_pixeles(opciones.modulo_mm, opciones.ppp),
-                         en_pixeles(opciones.alto_mm, opciones.ppp));
+    int ppp = opciones.ppp;
+    return mide(elementos, cuantos, puntos_enteros(opciones.modulo_mm, ppp),
+                puntos_enteros(opciones.alto_mm, ppp),
+                reduccion_en_puntos(opciones.reduccion_mm, ppp), !opciones.sin_texto);
+}
+
+medidas_etiqueta mide_etiqueta(const int *elementos, int cuantos, const opciones_imagen &opciones)
+{
+    if (!opciones.en_puntos)
+        return mide(elementos, cuantos, opciones.modulo_mm, opciones.alto_mm, opciones.reduccion_mm,
+                    !opciones.sin_texto);
+    int ppp = opciones.ppp;
+    double punto = MM_POR_PULGADA / ppp;
+    medidas_etiqueta medidas =
+        mide(elementos, cuantos, puntos_enteros(opciones.modulo_mm, ppp) * punto,
+             puntos_enteros(opciones.alto_mm, ppp) * punto,
+             reduccion_en_puntos(opciones.reduccion_mm, ppp) * punto, !opciones.sin_texto);
+    // A vector file keeps its edges to a few thousandths of a dot (cairo's fixed point), and
+    // a renderer or printer that fills every pixel an edge touches, or one it enters, would
+    // then widen or narrow some bars by a dot: a bar a hair inside its dots fills the same
+    // dots under every rule.
+    medidas.holgura = HOLGURA_EN_PUNTOS * punto;
+    return medidas;
+}
+
+void tamano_etiqueta_mm(const int *elementos, int cuantos, const opciones_imagen &opciones,
+                        double *ancho, double *alto)
+{
+    medidas_etiqueta medidas = mide_etiqueta(elementos, cuantos, opciones);
+    *ancho = medidas.ancho;
+    *alto = medidas.alto;
 }
 
 bool tamano_etiqueta_png(const int *elementos, int cuantos, const opciones_imagen &opciones,
@@ -93,6 +132,29 @@ static void escribe_cifra(const lienzo &l, int cifra, double centro, double line
     cairo_text_extents(l.cr, texto, &medida);
     cairo_move_to(l.cr, centro - medida.x_bearing - medida.width / 2, linea_base);
     cairo_show_text(l.cr, texto);
+}
+
+// Without the font, cairo draws the digits in whatever fontconfig offers instead, often a
+// thin one: the caller may tell the user.
+bool hay_letra_de_etiqueta()
+{
+    FcPattern *patron = FcNameParse(reinterpret_cast<const FcChar8 *>(LETRA));
+    bool hallada = false;
+    if (patron != nullptr && FcConfigSubstitute(nullptr, patron, FcMatchPattern)) {
+        FcDefaultSubstitute(patron);
+        FcResult resultado;
+        FcPattern *letra = FcFontMatch(nullptr, patron, &resultado);
+        FcChar8 *familia;
+        for (int k = 0; letra != nullptr && !hallada &&
+                        FcPatternGetString(letra, FC_FAMILY, k, &familia) == FcResultMatch;
+             k++)
+            hallada = strcmp(reinterpret_cast<const char *>(familia), LETRA) == 0;
+        if (letra != nullptr)
+            FcPatternDestroy(letra);
+    }
+    if (patron != nullptr)
+        FcPatternDestroy(patron);
+    return hallada;
 }
 
 static void prepara_letra(const lienzo &l, double modulo)
@@ -116,8 +178,10 @@ void dibuja_etiqueta(const lienzo &l, const int *elementos, int cuantos,
     cairo_t *cr = l.cr;
     double m = medidas.modulo;
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    // The label's own white, not the whole surface: a sheet holds many.
     pon_gris(l, BLANCO);
-    cairo_paint(cr);
+    cairo_rectangle(cr, 0, 0, medidas.ancho, medidas.alto);
+    cairo_fill(cr);
 
     double arriba = MARGEN_ARRIBA * m;
     double x0 = ZONA_QUIETA * m;
@@ -126,10 +190,13 @@ void dibuja_etiqueta(const lienzo &l, const int *elementos, int cuantos,
     pon_gris(l, NEGRO);
     for (size_t k = 0; k < n; k++)
         if (gris_de_pieza(piezas[k].tipo) == NEGRO)
-            cairo_rectangle(cr, x0 + piezas[k].inicio * m, arriba, piezas[k].ancho * m,
+            cairo_rectangle(cr, x0 + piezas[k].inicio * m + medidas.holgura, arriba,
+                            piezas[k].ancho * m - medidas.reduccion - 2 * medidas.holgura,
                             medidas.alto_barras);
     cairo_fill(cr);
 
+    if (!medidas.con_texto)
+        return;
     prepara_letra(l, m);
     double linea_base = arriba + medidas.alto_barras + (HUECO_CIFRAS + ALTO_CIFRAS) * m;
     // A group's separator is followed by its five elements.

@@ -5,6 +5,7 @@
 #include "lienzo.h"
 #include "modulo_imagen.h"
 
+#include <algorithm>
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -228,10 +229,9 @@ static pagina mide_pagina(int formato, const int *elementos, int cuantos,
                 static_cast<double>(alto_imagen()),
                 1,
                 {}};
-    medidas_etiqueta medidas =
-        formato == CB_FORMATO_PNG
-            ? mide_etiqueta_png(elementos, cuantos, opciones)
-            : mide_etiqueta(elementos, cuantos, opciones.modulo_mm, opciones.alto_mm);
+    medidas_etiqueta medidas = formato == CB_FORMATO_PNG
+                                   ? mide_etiqueta_png(elementos, cuantos, opciones)
+                                   : mide_etiqueta(elementos, cuantos, opciones);
     double escala = formato == CB_FORMATO_PDF ? PUNTOS_POR_PULGADA / MM_POR_PULGADA : 1;
     return {true, medidas.ancho * escala, medidas.alto * escala, escala, medidas};
 }
@@ -298,6 +298,18 @@ static int escribe_salida_png(void *cierre, const unsigned char *datos, size_t l
     return escribe_salida(static_cast<salida_bytes *>(cierre), datos, largo);
 }
 
+// A label's PDF of copies, or a sheet, is a document of many pages.
+static int escribe_hoja(escritor_bytes escribe, void *cierre, const int *elementos, int cuantos,
+                        const opciones_imagen &opciones)
+{
+    hoja_pdf *hoja = abre_hoja_pdf(opciones, escribe, cierre);
+    if (hoja == nullptr)
+        return ENOMEM;
+    int fallo = anade_pagina(hoja, elementos, cuantos);
+    int al_cerrar = cierra_hoja_pdf(hoja);
+    return fallo != 0 ? fallo : al_cerrar;
+}
+
 // SVG and PDF are written as they are drawn, and complete only once the surface is
 // finished.
 int dibuja_imagen(int formato, const int *elementos, int cuantos, const opciones_imagen &opciones,
@@ -308,6 +320,9 @@ int dibuja_imagen(int formato, const int *elementos, int cuantos, const opciones
         int fallo = escribe_png(elementos, cuantos, opciones, escribe_salida_png, &d);
         return d.error != 0 ? d.error : fallo;
     }
+    if (formato == CB_FORMATO_PDF && opciones.etiqueta &&
+        (opciones.hoja.columnas > 0 || opciones.copias > 1))
+        return escribe_hoja(escribe, cierre, elementos, cuantos, opciones);
     pagina p = mide_pagina(formato, elementos, cuantos, opciones);
     flujo_svg flujo = {&d, 0};
     cairo_surface_t *superficie = superficie_vectorial(formato, &flujo, p);
@@ -326,26 +341,82 @@ struct hoja_pdf {
     salida_bytes d;
     cairo_surface_t *superficie;
     opciones_imagen opciones;
+    // On a sheet: the next cell, and whether the page holds a label yet.
+    int celda;
+    bool pagina_empezada;
 };
+
+static bool en_hoja(const opciones_imagen &opciones)
+{
+    return opciones.etiqueta && opciones.hoja.columnas > 0;
+}
 
 hoja_pdf *abre_hoja_pdf(const opciones_imagen &opciones, escritor_bytes escribe, void *cierre)
 {
-    hoja_pdf *hoja = new (std::nothrow) hoja_pdf{{escribe, cierre, 0}, nullptr, opciones};
+    const hoja_etiquetas &h = opciones.hoja;
+    hoja_pdf *hoja =
+        new (std::nothrow) hoja_pdf{{escribe, cierre, 0}, nullptr, opciones, h.desde, false};
     if (hoja == nullptr)
         return nullptr;
-    // The first page's size is set when it is added.
-    hoja->superficie =
-        cairo_pdf_surface_create_for_stream(escribe_bytes, &hoja->d, ANCHO_INICIAL, alto_imagen());
+    // The first page's size is set when it is added, but for a sheet's.
+    double puntos = PUNTOS_POR_PULGADA / MM_POR_PULGADA;
+    hoja->superficie = en_hoja(opciones)
+                           ? cairo_pdf_surface_create_for_stream(
+                                 escribe_bytes, &hoja->d, h.ancho_mm * puntos, h.alto_mm * puntos)
+                           : cairo_pdf_surface_create_for_stream(escribe_bytes, &hoja->d,
+                                                                 ANCHO_INICIAL, alto_imagen());
     return hoja;
+}
+
+// A length on a grid of dots, when the label is drawn on one.
+static double en_la_rejilla(double mm, const opciones_imagen &opciones)
+{
+    if (!opciones.en_puntos)
+        return mm;
+    double punto = MM_POR_PULGADA / opciones.ppp;
+    return std::round(mm / punto) * punto;
+}
+
+// The label centred in the sheet's next cell, after a new page when the page is full.
+static void anade_a_la_hoja(hoja_pdf *hoja, cairo_t *cr, const int *elementos, int cuantos)
+{
+    const opciones_imagen &o = hoja->opciones;
+    const hoja_etiquetas &h = o.hoja;
+    if (hoja->celda == h.columnas * h.filas) {
+        cairo_show_page(cr);
+        hoja->celda = 0;
+    }
+    medidas_etiqueta medidas = mide_etiqueta(elementos, cuantos, o);
+    double ancho = ancho_celda(h), alto = alto_celda(h);
+    int columna = hoja->celda % h.columnas, fila = hoja->celda / h.columnas;
+    double x = h.margen_mm[3] + columna * ancho + (ancho - medidas.ancho) / 2;
+    double y = h.margen_mm[0] + fila * alto + (alto - medidas.alto) / 2;
+    double puntos = PUNTOS_POR_PULGADA / MM_POR_PULGADA;
+    cairo_save(cr);
+    cairo_scale(cr, puntos, puntos);
+    cairo_translate(cr, en_la_rejilla(x, o), en_la_rejilla(y, o));
+    dibuja_etiqueta({cr, false}, elementos, cuantos, medidas);
+    cairo_restore(cr);
+    hoja->celda++;
+    hoja->pagina_empezada = true;
 }
 
 int anade_pagina(hoja_pdf *hoja, const int *elementos, int cuantos)
 {
-    pagina p = mide_pagina(CB_FORMATO_PDF, elementos, cuantos, hoja->opciones);
-    cairo_pdf_surface_set_size(hoja->superficie, p.ancho, p.alto);
     cairo_t *cr = cairo_create(hoja->superficie);
-    dibuja_pagina({cr, false}, p, elementos, cuantos);
-    cairo_show_page(cr);
+    int copias = hoja->opciones.etiqueta ? std::max(1, hoja->opciones.copias) : 1;
+    for (int k = 0; k < copias; k++) {
+        if (en_hoja(hoja->opciones)) {
+            anade_a_la_hoja(hoja, cr, elementos, cuantos);
+            continue;
+        }
+        pagina p = mide_pagina(CB_FORMATO_PDF, elementos, cuantos, hoja->opciones);
+        cairo_pdf_surface_set_size(hoja->superficie, p.ancho, p.alto);
+        cairo_save(cr);
+        dibuja_pagina({cr, false}, p, elementos, cuantos);
+        cairo_restore(cr);
+        cairo_show_page(cr);
+    }
     cairo_status_t estado = cairo_status(cr);
     cairo_destroy(cr);
     return error_de_cairo(estado, hoja->d);
@@ -353,6 +424,11 @@ int anade_pagina(hoja_pdf *hoja, const int *elementos, int cuantos)
 
 int cierra_hoja_pdf(hoja_pdf *hoja)
 {
+    if (hoja->pagina_empezada && hoja->celda > 0) {
+        cairo_t *cr = cairo_create(hoja->superficie);
+        cairo_show_page(cr);
+        cairo_destroy(cr);
+    }
     cairo_surface_finish(hoja->superficie);
     int fallo = error_de_cairo(cairo_surface_status(hoja->superficie), hoja->d);
     cairo_surface_destroy(hoja->superficie);
@@ -361,5 +437,6 @@ int cierra_hoja_pdf(hoja_pdf *hoja)
 }
 
 extern "C" __attribute__((visibility("default"))) const tabla_imagen cb_modulo_imagen = {
-    dibuja_imagen, abre_hoja_pdf, anade_pagina, cierra_hoja_pdf, tamano_etiqueta_png,
+    dibuja_imagen,       abre_hoja_pdf,      anade_pagina,          cierra_hoja_pdf,
+    tamano_etiqueta_png, tamano_etiqueta_mm, hay_letra_de_etiqueta,
 };

@@ -4,16 +4,46 @@
 
 #include "codigo_barras/codigo_barras.h"
 
+#include <cmath>
 #include <cstddef>
+
+// A sheet of labels: the page, in millimetres, split inside its margins into a grid of
+// equal cells, filled row by row from the top left, one label centred in each.
+using hoja_etiquetas = cb_hoja_etiquetas;
 
 // How the picture is drawn: the window's picture, or with etiqueta a label of the given
 // narrow width and bar height, in millimetres, and resolution for PNG, in pixels per inch.
+// With en_puntos, SVG and PDF put every edge on that resolution's grid of dots too.
+// reduccion_mm makes every bar narrower and every space wider (ink spread). A PDF of many
+// pages has each code copias times, on the cells of hoja when it has columns.
 struct opciones_imagen {
     bool etiqueta;
     double modulo_mm;
     double alto_mm;
     int ppp;
+    bool en_puntos = false;
+    double reduccion_mm = 0;
+    bool sin_texto = false;
+    int copias = 1;
+    hoja_etiquetas hoja = {};
 };
+
+constexpr double MM_POR_PULGADA = CB_MM_POR_PULGADA;
+// A length in whole dots at ppp dots per inch, at least 1 (cb_puntos_enteros).
+inline double puntos_enteros(double mm, int ppp)
+{
+    return cb_puntos_enteros(mm, ppp);
+}
+
+// A sheet's cell, in millimetres.
+inline double ancho_celda(const hoja_etiquetas &h)
+{
+    return cb_ancho_celda(&h);
+}
+inline double alto_celda(const hoja_etiquetas &h)
+{
+    return cb_alto_celda(&h);
+}
 
 // A label's measures when none is given.
 constexpr double MODULO_MM_DEFECTO = 0.33;
@@ -34,6 +64,13 @@ using escritor_bytes = int (*)(void *cierre, const unsigned char *datos, size_t 
 bool tamano_etiqueta_png(const int *elementos, int cuantos, const opciones_imagen &opciones,
                          long *ancho, long *alto);
 
+// A label's size in millimetres as SVG and PDF draw it, into *ancho and *alto.
+void tamano_etiqueta_mm(const int *elementos, int cuantos, const opciones_imagen &opciones,
+                        double *ancho, double *alto);
+
+// Whether the labels' font is there; without it their digits come out in another.
+bool hay_letra_de_etiqueta();
+
 // The picture's width in pixels for a code of `cuantos` elements: the window's opening
 // width, or more at the same scale when the code does not fit in it.
 int ancho_imagen(const int *elementos, int cuantos);
@@ -46,10 +83,13 @@ int dibuja_imagen(int formato, const int *elementos, int cuantos, const opciones
                   escritor_bytes escribe, void *cierre);
 
 // A PDF of many pages, one code a page in the order they are added, each page the size of
-// that code's picture (with etiqueta, the label's), written as the pages come.
+// that code's picture (with etiqueta, the label's), written as the pages come; a label
+// copias times, and on a sheet (hoja with columns) in the sheet's cells instead, as many
+// pages as they fill. A label must fit its cell (see tamano_etiqueta_mm).
 struct hoja_pdf;
 hoja_pdf *abre_hoja_pdf(const opciones_imagen &opciones, escritor_bytes escribe, void *cierre);
 // Returns 0, or the errno value of what failed.
 int anade_pagina(hoja_pdf *hoja, const int *elementos, int cuantos);
-// Finishes the document and frees the hoja; returns 0 or the errno value of what failed.
+// Finishes the document, with the sheet's last page, and frees the hoja; returns 0 or the
+// errno value of what failed.
 int cierra_hoja_pdf(hoja_pdf *hoja);

@@ -22,20 +22,23 @@ struct medidas_etiqueta {
     double alto_barras; // the bars' height
     double ancho;       // the whole label
     double alto;
+    double reduccion; // taken off every bar's right edge
+    bool con_texto;
+    double holgura; // taken off both edges of every bar, see mide_etiqueta
 };
 
-medidas_etiqueta mide_etiqueta(const int *elementos, int cuantos, double modulo,
-                               double alto_barras);
+// In millimetres, on the grid of dots with en_puntos.
+medidas_etiqueta mide_etiqueta(const int *elementos, int cuantos, const opciones_imagen &opciones);
 
 // The label drawn from the origin: white paper, the bars, the digits underneath.
 void dibuja_etiqueta(const lienzo &l, const int *elementos, int cuantos,
                      const medidas_etiqueta &medidas);
 
-// The label in whole pixels: the narrow width and the bars' height rounded, at least 1.
+// The label in whole pixels: the narrow width and the bars' height rounded, at least 1,
+// and the ink spread rounded.
 medidas_etiqueta mide_etiqueta_png(const int *elementos, int cuantos,
                                    const opciones_imagen &opciones);
 
-constexpr double MM_POR_PULGADA = 25.4;
 constexpr double PUNTOS_POR_PULGADA = 72.0;
 
 // Encodes a surface of format CAIRO_FORMAT_A1, a set bit black, as a PNG of one-bit grey,

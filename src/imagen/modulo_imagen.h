@@ -11,6 +11,8 @@ struct tabla_imagen {
     int (*anade_pagina)(hoja_pdf *, const int *, int);
     int (*cierra_hoja_pdf)(hoja_pdf *);
     bool (*tamano_etiqueta_png)(const int *, int, const opciones_imagen &, long *, long *);
+    void (*tamano_etiqueta_mm)(const int *, int, const opciones_imagen &, double *, double *);
+    bool (*hay_letra_de_etiqueta)();
 };
 constexpr const char *NOMBRE_TABLA_IMAGEN = "cb_modulo_imagen";
 constexpr const char *MODULO_IMAGEN = "codigo_barras_imagen.so";

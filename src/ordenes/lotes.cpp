@@ -371,9 +371,16 @@ static void prepara(lote *l, const linea_leida &linea, trabajo *t)
     t->hecho = false;
     memcpy(t->valor, linea.valor, linea.guardados + 1);
     t->valido = falla(l, comprueba_linea(*l, t->numero, linea, t)) == SALIDA_BIEN;
-    if (t->valido)
+    if (t->valido) {
         responde(*l, t);
-    else
+        // A label too large for the sheet's cells is a bad value: no files for its line.
+        std::string motivo = motivo_celda(l->opciones, t->codigo.elementos, t->codigo.cuantos);
+        if (!motivo.empty()) {
+            falla(l, informa(SALIDA_FALLO, "linea %ld: %s", t->numero, motivo.c_str()));
+            t->valido = false;
+        }
+    }
+    if (!t->valido)
         t->respuesta.assign("\n");
 }
 

@@ -36,13 +36,28 @@ static const char *const TEXTO_AYUDA =
     "  --etiqueta        las imagenes son una etiqueta para imprimir: el codigo solo, en\n"
     "                    negro sobre blanco, con su margen y las cifras debajo, a tamano real\n"
     "  --modulo MM       ancho de la barra estrecha de la etiqueta, en milimetros, de 0.05\n"
-    "                    a 10 (0.33); en PNG se redondea a pixeles enteros, al menos 1\n"
+    "                    a 10 (0.33); en PNG se redondea a pixeles enteros, al menos 1, y\n"
+    "                    un aviso dice el ancho usado si cambia mas de un 5 %\n"
     "  --alto MM         alto de las barras de la etiqueta, en milimetros, de 1 a 500 (15);\n"
     "                    en PNG se redondea a pixeles enteros\n"
-    "  --ppp N           pixeles por pulgada de la etiqueta PNG, de 50 a 4800 (300); el\n"
-    "                    PNG los guarda. Una etiqueta PNG tiene como mucho 30000 pixeles\n"
-    "                    por lado y 50 millones en total\n"
-    "                    (--modulo, --alto y --ppp solo valen con --etiqueta)\n"
+    "  --ppp N           puntos por pulgada de la impresora, de 50 a 4800 (300): los\n"
+    "                    pixeles del PNG, que los guarda; dado, tambien SVG y PDF ponen cada\n"
+    "                    borde en la rejilla de esos puntos. Una etiqueta PNG tiene como\n"
+    "                    mucho 30000 pixeles por lado y 50 millones en total\n"
+    "  --reduccion MM    estrecha cada barra y ensancha cada espacio otro tanto, de 0 a 10\n"
+    "                    (0), en puntos enteros donde la imagen los tiene: para la tinta\n"
+    "                    que se corre al imprimir\n"
+    "  --sin-texto       sin las cifras debajo de las barras: la etiqueta es mas baja\n"
+    "                    (--modulo, --alto, --ppp, --reduccion y --sin-texto solo valen con\n"
+    "                    --etiqueta; las medidas admiten coma decimal: 0,33)\n"
+    "  --hoja TAMANO     el PDF es una hoja de etiquetas: A4, A5, carta o ANCHOxALTO en\n"
+    "                    milimetros (100x150); necesita --etiqueta y --pdf\n"
+    "  --rejilla CxF     columnas y filas de etiquetas en la hoja (1x1): celdas iguales\n"
+    "                    dentro del margen, una etiqueta centrada en cada una, a tamano real\n"
+    "  --margen MM       margen de la hoja, en milimetros (10), o SUP,DER,INF,IZQ\n"
+    "  --desde N         empieza en la celda N de la primera pagina (1), para una hoja ya\n"
+    "                    usada en parte\n"
+    "  --copias N        cada codigo N veces seguidas en el PDF (1), de 1 a 10000\n"
     "  --ventana         abre tambien la ventana con el codigo, como tras el menu\n"
     "  -h, --help        muestra esta ayuda y termina\n"
     "  -V, --version     muestra la version y termina\n"
@@ -51,7 +66,8 @@ static const char *const TEXTO_AYUDA =
     "y cada linea recibe una linea de respuesta, en orden: 'CIFRAS<TAB>D<TAB>CODIGO' o\n"
     "'BARRAS<TAB>CIFRAS'; una linea incorrecta recibe una linea vacia y un mensaje con su\n"
     "numero. Un FICHERO con {n} (el numero de linea) o {valor} nombra un fichero por\n"
-    "linea valida; un PDF sin ellos reune una pagina por codigo.\n"
+    "linea valida; un PDF sin ellos reune una pagina por codigo, o con --hoja llena\n"
+    "una celda tras otra. Una etiqueta que no cabe en su celda es un valor incorrecto.\n"
     "\n"
     "Las opciones valen como --opcion VALOR o --opcion=VALOR, en cualquier orden.\n"
     "Con --ventana, las opciones de GLUT (-display PANTALLA, -geometry GEOMETRIA,\n"
@@ -223,6 +239,8 @@ static int convierte(const peticion &pedido, const cb_opciones_imagen &opciones,
         return resultado;
 
     resultado = comprueba_etiqueta_png(pedido, opciones, codigo->elementos, codigo->cuantos);
+    if (resultado == SALIDA_BIEN)
+        resultado = comprueba(motivo_celda(opciones, codigo->elementos, codigo->cuantos));
     if (resultado != SALIDA_BIEN)
         return resultado;
     resultado = escribe_imagenes(pedido, opciones, *codigo);

@@ -23,6 +23,14 @@ struct peticion {
     const char *modulo;
     const char *alto;
     const char *ppp;
+    const char *reduccion;
+    bool sin_texto;
+    // The sheet's options, as given.
+    const char *hoja;
+    const char *rejilla;
+    const char *margen;
+    const char *desde;
+    const char *copias;
     bool ventana;
     bool ayuda;
     bool version;
@@ -55,6 +63,19 @@ int lee_argumentos(int argc, char **argv, peticion *pedido);
 // Checks the label's options of pedido and reads them into *opciones, the defaults for those
 // not given. Returns SALIDA_BIEN, or the status of the error, already reported.
 int lee_opciones_etiqueta(const peticion &pedido, cb_opciones_imagen *opciones);
+// A plain decimal number, as in 0.33, 0,33 or 15 (only digits with entero), into *valor:
+// no sign, no exponent, no spaces. False for anything else.
+bool lee_numero(const char *texto, bool entero, double *valor);
+
+// Checks the sheet's options of pedido, once the label's are read, and reads them into
+// opciones->hoja and opciones->copias. Returns SALIDA_BIEN, or the status of the error,
+// already reported.
+int comprueba_uso_hoja(const peticion &pedido);
+int lee_opciones_hoja(const peticion &pedido, cb_opciones_imagen *opciones);
+// Why the code's label does not fit a cell of the sheet, as a message words it; empty when
+// it fits or there is no sheet.
+std::string motivo_celda(const cb_opciones_imagen &opciones, const int *elementos, int cuantos);
+
 // Whether the PNG label of the code, if one is asked for, is of a size that can be made;
 // returns SALIDA_BIEN or the status of the error, already reported.
 int comprueba_etiqueta_png(const peticion &pedido, const cb_opciones_imagen &opciones,

@@ -214,8 +214,9 @@ class PruebaEtiqueta(unittest.TestCase):
             (["--modulo=-1"], b"no '-1'"),
             (["--modulo", "1e-1"], b"no '1e-1'"),
             (["--modulo", " 1"], b"no ' 1'"),
-            (["--modulo", "0,33"], b"no '0,33'"),
+            (["--modulo", "0,3,3"], b"no '0,3,3'"),
             (["--modulo", "1.2.3"], b"no '1.2.3'"),
+            (["--modulo", "1,2.3"], b"no '1,2.3'"),
             (["--modulo", "."], b"no '.'"),
             (["--modulo", "inf"], b"no 'inf'"),
             (["--modulo", "nan"], b"no 'nan'"),
@@ -257,7 +258,8 @@ class PruebaEtiqueta(unittest.TestCase):
                 self.assertEqual(os.listdir(self.dir), [])
 
     def test_extremos_aceptados(self):
-        """The ends of each range are taken; the size limit is the PNG's alone."""
+        """The ends of each range are taken; the size limit is the PNG's alone. A narrow
+        width rounded far from the one asked for is only warned of."""
         casos = [
             ["--modulo", "0.05", "--alto", "1", "--ppp", "50", "--png", "e.png"],
             ["--modulo", "0.05", "--alto", "100", "--ppp", "4800", "--png", "e.png"],
@@ -269,8 +271,159 @@ class PruebaEtiqueta(unittest.TestCase):
             with self.subTest(args=args):
                 estado, out, err = ejecuta("--cifras", DIECISIETE, "--etiqueta", *args,
                                            cwd=self.dir)
-                self.assertEqual((estado, err), (0, b""))
+                self.assertEqual(estado, 0, err)
+                for linea in err.splitlines():
+                    self.assertTrue(linea.startswith(b"codigo_barras: aviso: "), err)
                 self.assertEqual(out.splitlines()[-1], b"%s - 3" % DIECISIETE.encode())
+
+    def test_pdf_y_svg_en_los_puntos_de_la_impresora(self):
+        """With --ppp, PDF and SVG rendered at that resolution without anti-aliasing: every
+        narrow bar and space the same whole number of dots, as the PNG draws them, and the
+        code reads back."""
+        casos = [("203", "0.33"), ("203", "0,5"), ("300", "0.25"), ("600", "0.19")]
+        for ppp, modulo in casos:
+            for formato in ("pdf", "svg"):
+                with self.subTest(ppp=ppp, modulo=modulo, formato=formato):
+                    ruta = os.path.join(self.dir, "e." + formato)
+                    self.escribe("--cifras", "12345", "--etiqueta", "--ppp", ppp, "--modulo",
+                                 modulo, "--" + formato, ruta)
+                    png = os.path.join(self.dir, "r.png")
+                    if formato == "pdf":
+                        subprocess.run(["pdftoppm", "-r", ppp, "-aa", "no", "-aaVector", "no",
+                                        "-png", "-singlefile", ruta, png[:-4]], check=True,
+                                       timeout=30)
+                    else:
+                        # The picture is a whole number of pixels, the drawing not always:
+                        # what it leaves is transparent.
+                        subprocess.run(["rsvg-convert", "--dpi-x", ppp, "--dpi-y", ppp,
+                                        "-b", "white", "-o", png, ruta], check=True, timeout=30)
+                    imagen = captura.lee_png(png)
+                    m = pixeles(float(modulo.replace(",", ".")), int(ppp))
+                    x0 = next(x for x in range(imagen.ancho) if imagen.tramos_negros_columna(x))
+                    (arriba, abajo), = imagen.tramos_negros_columna(x0)
+                    _, *codigo, _ = tramos_de_fila(imagen, (arriba + abajo) // 2)
+                    self.assertEqual(codigo, [(negro, modulos * m) for negro, modulos
+                                              in tramos_esperados(grupos_de(["--cifras",
+                                                                             "12345"]))])
+                    estado, out, err = ejecuta("--leer", png)
+                    self.assertEqual((estado, out), (0, b"1 2 3 4 5 3\n"), err)
+
+    def test_aviso_del_modulo(self):
+        """A narrow width that whole dots move by more than 5 %, or that is one dot: a
+        warning on the error stream that names the width used, and status 0."""
+        casos = [
+            # --modulo, --ppp, the picture, what the warning says (None: no warning)
+            ("0.33", "203", "--png", b"0,375 mm"),
+            ("0,33", "203", "--pdf", b"0,375 mm"),
+            ("0.33", "203", "--svg", b"0,375 mm"),
+            ("0.18", "203", "--png", b"0,125 mm"),
+            ("0.05", "50", "--png", b"0,508 mm"),
+            ("0.0847", "300", "--png", b"0,085 mm"),
+            ("0.33", None, "--png", None),
+            ("0.37", "203", "--png", None),
+            ("0.33", None, "--pdf", None),
+        ]
+        for modulo, ppp, imagen, aviso in casos:
+            with self.subTest(modulo=modulo, ppp=ppp, imagen=imagen):
+                resolucion = ["--ppp", ppp] if ppp else []
+                estado, out, err = ejecuta("--cifras", "12345", "--etiqueta", "--modulo", modulo,
+                                           *resolucion, imagen, os.path.join(self.dir, "e"))
+                self.assertEqual(estado, 0, err)
+                self.assertEqual(out.splitlines()[-1], b"12345 - 3")
+                if aviso is None:
+                    self.assertEqual(err, b"")
+                    continue
+                linea, = err.splitlines()
+                self.assertTrue(linea.startswith(b"codigo_barras: aviso: "), linea)
+                self.assertIn(aviso, linea)
+                puntos = pixeles(float(modulo.replace(",", ".")), int(ppp))
+                self.assertEqual(b"puede no leerse" in linea, puntos < 2, linea)
+
+    def test_reduccion_de_tinta(self):
+        """--reduccion: every bar narrower and every space between bars wider by the same
+        whole number of pixels; the label's size stays. What leaves no bar is refused."""
+        for reduccion, quitados in (("0.085", 1), ("0,17", 2), ("0.1", 1)):
+            with self.subTest(reduccion=reduccion):
+                ruta = os.path.join(self.dir, "r.png")
+                self.escribe("--cifras", "12345", "--etiqueta", "--modulo", "0.338",
+                             "--reduccion", reduccion, "--png", ruta)
+                m = pixeles(0.338, 300)
+                imagen = captura.lee_png(ruta)
+                x0 = next(x for x in range(imagen.ancho) if imagen.tramos_negros_columna(x))
+                (arriba, abajo), = imagen.tramos_negros_columna(x0)
+                (_, izq), *codigo, (_, der) = tramos_de_fila(imagen, (arriba + abajo) // 2)
+                self.assertEqual(der - izq, quitados)
+                self.assertEqual(codigo, [(negro, modulos * m + (-quitados if negro else quitados))
+                                          for negro, modulos
+                                          in tramos_esperados(grupos_de(["--cifras", "12345"]))])
+                self.assertEqual(imagen.ancho, 87 * m)
+        os.remove(ruta)
+        for args in (["--reduccion", "0.34", "--png", "e.png"],
+                     ["--reduccion", "0.33", "--svg", "e.svg"],
+                     ["--reduccion", "0.37", "--ppp", "203", "--pdf", "e.pdf"]):
+            with self.subTest(args=args):
+                estado, out, err = ejecuta("--cifras", "12345", "--etiqueta", *args,
+                                           cwd=self.dir)
+                self.assertEqual((estado, out), (SALIDA_VALOR_MALO, b""), err)
+                self.assertIn(b"'--reduccion' de ", err)
+                self.assertEqual(os.listdir(self.dir), [])
+
+    def test_sin_texto(self):
+        """--sin-texto: the bars alone, and the label shorter by the digits and their gap."""
+        for args in (["--cifras", "12345"], ["--barras", BARRAS_RARAS]):
+            with self.subTest(args=args):
+                ruta = os.path.join(self.dir, "e.png")
+                self.escribe(*args, "--etiqueta", "--sin-texto", "--png", ruta)
+                m, alto_barras = pixeles(0.33, 300), pixeles(15, 300)
+                imagen = captura.lee_png(ruta)
+                self.assertEqual(imagen.alto, alto_barras + 8 * m)
+                x0 = next(x for x in range(imagen.ancho) if imagen.tramos_negros_columna(x))
+                (arriba, abajo), = imagen.tramos_negros_columna(x0)
+                self.assertEqual((arriba, abajo), (4 * m, 4 * m + alto_barras - 1))
+                self.assertTrue(imagen.todo_blanco(0, abajo + 1, imagen.ancho, imagen.alto))
+        pdf = os.path.join(self.dir, "e.pdf")
+        self.escribe("--cifras", "12345", "--etiqueta", "--sin-texto", "--pdf", pdf)
+        info = subprocess.run(["pdfinfo", pdf], capture_output=True, check=True,
+                              timeout=30).stdout
+        alto = float(re.search(rb"Page size: +[0-9.]+ x ([0-9.]+) pts", info).group(1))
+        self.assertAlmostEqual(alto, (15 + 8 * 0.33) * PUNTOS_POR_MM, delta=0.01)
+
+    def test_coma_decimal(self):
+        """A decimal comma is a decimal point, in every measure."""
+        ficheros = []
+        for modulo, alto, reduccion in (("0,25", "12,5", "0,085"), ("0.25", "12.5", "0.085")):
+            ruta = os.path.join(self.dir, "%s.png" % modulo)
+            self.escribe("--cifras", "12345", "--etiqueta", "--modulo", modulo, "--alto", alto,
+                         "--reduccion", reduccion, "--png", ruta)
+            with open(ruta, "rb") as f:
+                ficheros.append(f.read())
+        self.assertEqual(ficheros[0], ficheros[1])
+
+    def test_sin_la_letra(self):
+        """Without DejaVu Sans, a warning says so once, however many labels; a label
+        without digits needs no font."""
+        conf = os.path.join(self.dir, "fonts.conf")
+        vacio = os.path.join(self.dir, "sin_letras")
+        os.mkdir(vacio)
+        with open(conf, "w") as f:
+            f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
+                    "<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n"
+                    % (vacio, vacio))
+        env = comun.entorno(FONTCONFIG_FILE=conf)
+        for extra, avisos in (([], 1), (["--sin-texto"], 0)):
+            with self.subTest(extra=extra):
+                plantilla = os.path.join(self.dir, "e{n}.png")
+                estado, out, err = comun.ejecuta("--cifras", "-", "--etiqueta", *extra, "--png",
+                                                 plantilla, "--pdf",
+                                                 os.path.join(self.dir, "h.pdf"),
+                                                 entrada=b"1\n2\n3\n", env=env, tiempo=30)
+                self.assertEqual(estado, 0, err)
+                self.assertEqual(err.count(b"DejaVu Sans"), avisos, err)
+                if avisos:
+                    self.assertRegex(err, rb"^codigo_barras: aviso: falta la letra DejaVu Sans")
+        estado, _, err = ejecuta("--cifras", "1", "--etiqueta", "--png",
+                                 os.path.join(self.dir, "e.png"))
+        self.assertEqual((estado, err), (0, b""))
 
     def test_png_de_la_ventana_en_un_bit(self):
         """The window's picture: one-bit grey, no resolution stated, and the pixels of the

@@ -15,9 +15,20 @@
 namespace
 {
 
-const cb_opciones_imagen VENTANA = {CB_FORMATO_PNG, 0, 0.33, 15, 300};
-const cb_opciones_imagen ETIQUETA = {CB_FORMATO_PNG, 1, 0.33, 15, 300};
-const cb_opciones_imagen ETIQUETA_PEQUENA = {CB_FORMATO_PNG, 1, 0.17, 4, 150};
+cb_opciones_imagen opciones_de(int etiqueta, double modulo_mm, double alto_mm, int ppp)
+{
+    cb_opciones_imagen opciones;
+    cb_opciones_imagen_defecto(&opciones);
+    opciones.etiqueta = etiqueta;
+    opciones.modulo_mm = modulo_mm;
+    opciones.alto_mm = alto_mm;
+    opciones.ppp = ppp;
+    return opciones;
+}
+
+const cb_opciones_imagen VENTANA = opciones_de(0, 0.33, 15, 300);
+const cb_opciones_imagen ETIQUETA = opciones_de(1, 0.33, 15, 300);
+const cb_opciones_imagen ETIQUETA_PEQUENA = opciones_de(1, 0.17, 4, 150);
 
 cb_opciones_imagen en_formato(cb_opciones_imagen opciones, int formato)
 {
