@@ -43,16 +43,17 @@ _programa_ajeno = []
 
 
 def programa_para_otros():
-    """The program, with its modules beside it (and in the sanitizers' build the library
-    it links from there), copied where another user may run it: the build tree may lie
-    in a directory that only its owner can enter."""
+    """The program, with its library and their modules beside it (and in the sanitizers'
+    build the library of stand-ins it links from there), copied where another user may run
+    it: the build tree may lie in a directory that only its owner can enter."""
     if not _programa_ajeno:
         directorio = tempfile.mkdtemp(prefix="programa-")
         os.chmod(directorio, 0o755)
         atexit.register(shutil.rmtree, directorio, True)
         origen, nombre = os.path.split(comun.BINARIO)
         modulos = [f for f in os.listdir(origen)
-                   if f.startswith("codigo_barras_") and f.endswith(".so")]
+                   if (f.startswith("codigo_barras_") and f.endswith(".so"))
+                   or f.startswith("libcodigo_barras.so.")]
         for fichero in [nombre, *modulos]:
             shutil.copy2(os.path.join(origen, fichero), directorio)
         _programa_ajeno.append(os.path.join(directorio, nombre))
