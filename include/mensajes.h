@@ -6,11 +6,13 @@
 
 constexpr const char *PROGRAMA = "codigo_barras";
 
-// Prints the message; for SALIDA_USO, then the pointer to --help. Returns estado.
+// Prints the message, in one write; for SALIDA_USO, then the pointer to --help, in the
+// same write. Returns estado.
 int informa(int estado, const char *formato, ...) __attribute__((format(printf, 2, 3)));
 
-// A value as a message shows it, between quotes: control characters escaped in octal
-// (\033), and a value of more than LARGO_VISIBLE bytes cut, with its length named.
+// A value as a message shows it, between quotes: control characters, C1 controls and
+// bytes that are not UTF-8 escaped in octal (\033), and a value of more than LARGO_VISIBLE
+// bytes cut, with its length named.
 constexpr size_t LARGO_VISIBLE = 60;
 std::string visible(const char *valor);
 

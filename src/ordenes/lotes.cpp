@@ -102,6 +102,8 @@ static bool con_marcas(const char *ruta)
 
 static const char *const nombre_formato[NUM_FORMATOS] = {"--png", "--svg", "--pdf"};
 
+static int comprueba_nombres_de_linea(const peticion &pedido);
+
 int comprueba_lote(const peticion &pedido)
 {
     if (pedido.ventana)
@@ -122,7 +124,7 @@ int comprueba_lote(const peticion &pedido)
                            nombre_formato[formato], MARCA_NUMERO, MARCA_VALOR,
                            visible(ruta).c_str());
     }
-    return SALIDA_BIEN;
+    return comprueba_nombres_de_linea(pedido);
 }
 
 static void sustituye(std::string *nombre, const char *marca, const std::string &sustituto)
@@ -134,12 +136,30 @@ static void sustituye(std::string *nombre, const char *marca, const std::string 
 }
 
 // The name of a line's file: every placeholder replaced.
-static std::string nombre_de_fichero(const char *plantilla, const trabajo &t)
+static std::string nombre_de_linea(const char *plantilla, long numero, const char *valor)
 {
     std::string nombre = plantilla;
-    sustituye(&nombre, MARCA_NUMERO, std::to_string(t.numero));
-    sustituye(&nombre, MARCA_VALOR, t.valor);
+    sustituye(&nombre, MARCA_NUMERO, std::to_string(numero));
+    sustituye(&nombre, MARCA_VALOR, valor);
     return nombre;
+}
+
+static std::string nombre_de_fichero(const char *plantilla, const trabajo &t)
+{
+    return nombre_de_linea(plantilla, t.numero, t.valor);
+}
+
+// A line's names from the templates, to find two that give one file: the first line, with
+// a value no line has, so that {n} and {valor} never stand for one another.
+constexpr const char *VALOR_DE_MUESTRA = "\x01";
+
+static int comprueba_nombres_de_linea(const peticion &pedido)
+{
+    std::string muestra[NUM_FORMATOS];
+    for (int formato = 0; formato < NUM_FORMATOS; formato++)
+        if (pedido.imagen[formato] != nullptr)
+            muestra[formato] = nombre_de_linea(pedido.imagen[formato], 1, VALOR_DE_MUESTRA);
+    return comprueba_ficheros_distintos(pedido, muestra);
 }
 
 // Draws and writes a line's files under their temporary names.

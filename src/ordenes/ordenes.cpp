@@ -80,6 +80,26 @@ bool alguna_imagen(const peticion &pedido)
     return false;
 }
 
+static const char *const nombre_imagen[NUM_FORMATOS] = {"--png", "--svg", "--pdf"};
+
+int comprueba_ficheros_distintos(const peticion &pedido,
+                                 const std::string (&escritos)[NUM_FORMATOS])
+{
+    for (int una = 0; una < NUM_FORMATOS; una++) {
+        for (int otra = una + 1; otra < NUM_FORMATOS; otra++) {
+            const char *a = pedido.imagen[una], *b = pedido.imagen[otra];
+            if (a == nullptr || b == nullptr)
+                continue;
+            if ((es_lote(pedido) && strcmp(a, b) == 0) ||
+                mismo_fichero(escritos[una].c_str(), escritos[otra].c_str()))
+                return informa(SALIDA_USO, "'%s' y '%s' escriben el mismo fichero: %s y %s",
+                               nombre_imagen[una], nombre_imagen[otra], visible(a).c_str(),
+                               visible(b).c_str());
+        }
+    }
+    return SALIDA_BIEN;
+}
+
 static int comprueba_combinacion(const peticion &pedido)
 {
     int conversiones =
@@ -94,7 +114,13 @@ static int comprueba_combinacion(const peticion &pedido)
     }
     if (imagenes_a_la_salida(pedido) > 1)
         return informa(SALIDA_USO, "solo una imagen puede ir a la salida estandar ('-')");
-    return SALIDA_BIEN;
+    if (es_lote(pedido))
+        return SALIDA_BIEN;
+    std::string escritos[NUM_FORMATOS];
+    for (int formato = 0; formato < NUM_FORMATOS; formato++)
+        if (pedido.imagen[formato] != nullptr)
+            escritos[formato] = pedido.imagen[formato];
+    return comprueba_ficheros_distintos(pedido, escritos);
 }
 
 // snprintf into a string, for the reasons below.
