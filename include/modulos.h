@@ -41,6 +41,7 @@ struct tabla_imagen {
     bool (*tamano_etiqueta_png)(const int *, int, const opciones_imagen &, long *, long *);
     int (*codifica_png_en_memoria)(const int *, int, const opciones_imagen &,
                                    std::vector<unsigned char> *);
+    bool (*copia_acl_y_atributos)(int, int, const char *);
 };
 constexpr const char *NOMBRE_TABLA_IMAGEN = "tabla_imagen_del_modulo";
 

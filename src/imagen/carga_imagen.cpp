@@ -71,3 +71,9 @@ int codifica_png_en_memoria(const int *elementos, int cuantos, const opciones_im
     const tabla_imagen *t = tabla();
     return t != nullptr ? t->codifica_png_en_memoria(elementos, cuantos, opciones, datos) : ELIBACC;
 }
+
+bool copia_acl_y_atributos(int viejo, int nuevo, const char *nombre)
+{
+    const tabla_imagen *t = tabla();
+    return t != nullptr && t->copia_acl_y_atributos(viejo, nuevo, nombre);
+}

@@ -4,8 +4,6 @@
 #include "imagen.h"
 #include "temporales.h"
 
-#include <acl/libacl.h>
-#include <attr/libattr.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -24,8 +22,6 @@ constexpr int MAX_ENLACES = 40;
 constexpr int FLAGS_ESCRITURA = O_WRONLY | O_NOCTTY | O_CLOEXEC;
 // Directories are only walked: opened without read permission, as a path's are.
 constexpr int FLAGS_DIRECTORIO = O_PATH | O_DIRECTORY | O_CLOEXEC;
-// File capabilities are not kept either.
-constexpr const char *ATRIBUTO_CAPACIDADES = "security.capability";
 
 static std::string directorio_de(const std::string &ruta)
 {
@@ -168,23 +164,6 @@ static void conserva_dueno(int descriptor, const struct stat &viejo)
     (void)ignorado;
 }
 
-// The attributes that the system's list (/etc/xattr.conf) says to copy with a file's
-// content, less file capabilities; ACLs go with the permissions.
-static int se_copia_atributo(const char *nombre, struct error_context *contexto)
-{
-    return strcmp(nombre, ATRIBUTO_CAPACIDADES) != 0 &&
-           attr_copy_check_permissions(nombre, contexto);
-}
-
-// The old file's ACL and extended attributes on the temporary; false when any could not
-// be set there, where the rename would lose them.
-static bool conserva_acl_y_atributos(const destino &d)
-{
-    const char *nombre = d.final.c_str();
-    return perm_copy_fd(nombre, d.viejo, nombre, d.descriptor, nullptr) == 0 &&
-           attr_copy_fd(nombre, d.viejo, nombre, d.descriptor, se_copia_atributo, nullptr) == 0;
-}
-
 static void descarta_temporal(destino *d)
 {
     cierra_si_abierto(&d->descriptor);
@@ -213,7 +192,7 @@ static int abre_temporal(destino *d, const struct stat *viejo)
         descarta_temporal(d);
         return fallo;
     }
-    if (viejo != nullptr && !conserva_acl_y_atributos(*d)) {
+    if (viejo != nullptr && !copia_acl_y_atributos(d->viejo, d->descriptor, d->final.c_str())) {
         descarta_temporal(d);
         return FALLO_PERDERIA_ATRIBUTOS;
     }

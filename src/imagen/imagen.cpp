@@ -384,5 +384,5 @@ int cierra_hoja_pdf(hoja_pdf *hoja)
 
 extern "C" __attribute__((visibility("default"))) const tabla_imagen tabla_imagen_del_modulo = {
     escribe_imagen,  escribe_imagen_en_destino, abre_hoja_pdf,           anade_pagina,
-    cierra_hoja_pdf, tamano_etiqueta_png,       codifica_png_en_memoria,
+    cierra_hoja_pdf, tamano_etiqueta_png,       codifica_png_en_memoria, copia_acl_y_atributos,
 };

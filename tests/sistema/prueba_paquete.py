@@ -59,6 +59,8 @@ DEPENDENCIAS = [
     ("GLUT", r"libglut[0-9.]*"),
     ("GLU", r"libglu1-mesa"),
     ("cairo", r"libcairo2"),
+    ("ACL", r"libacl1"),
+    ("extended attributes", r"libattr1"),
     ("C", r"libc6"),
 ]
 
