@@ -26,13 +26,14 @@
 //   a failure while writing it over does not.
 // - Symbolic links are followed: the final target is what is written, or made for a
 //   dangling link, and the links stay as they are. A directory is EISDIR.
-// - In a sticky directory that everyone may write, such as /tmp, a symbolic link is
-//   followed, and a FIFO or an old regular file written, only when its owner is the user
-//   or the directory's owner: the kernel's protections of such directories, applied
-//   whatever the machine's setting for them (FALLO_ENLACE_AJENO and the others below).
-// - The name's directory is opened once and everything after is done in it by short
-//   names, so that a name as long as the system takes works, and the directory walked is
-//   the one written.
+// - In a sticky directory that everyone may write, such as /tmp, a symbolic link (in the
+//   middle of the name or at its end) is followed, and a FIFO or an old regular file
+//   written, only when its owner is the user or the directory's owner: the kernel's
+//   protections of such directories, applied whatever the machine's setting for them
+//   (FALLO_ENLACE_AJENO and the others below).
+// - The name is walked one part at a time, each link followed by hand, and the file's
+//   directory is held open: everything after is done in it by short names, so that a name
+//   as long as the system takes works, and the directory checked is the one written.
 //
 // While a temporary name exists, a signal that ends the program removes it (temporales.h).
 #pragma once

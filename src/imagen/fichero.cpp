@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 constexpr mode_t PERMISOS_NUEVO_FICHERO = 0666;
 // Setuid, setgid and the sticky bit are not kept: a picture is no program.
@@ -78,13 +79,29 @@ static int falta_con_barra(const std::string &ruta)
     return stat(directorio_de(sin_barra).c_str(), &padre) == 0 ? EISDIR : ENOENT;
 }
 
-// The directory of ruta, opened from base (ignored for an absolute ruta), and its last part.
-static int abre_directorio(int base, const std::string &ruta, int *directorio, std::string *nombre)
+// Adds the parts of ruta to the parts still to walk, a stack with the next part last; an
+// absolute ruta starts again from the root. A name that ends in '/' must be a directory.
+static int anade_partes(const std::string &ruta, int *directorio,
+                        std::vector<std::string> *pendientes)
 {
-    size_t barra = ruta.rfind('/');
-    *nombre = barra == std::string::npos ? ruta : ruta.substr(barra + 1);
-    *directorio = openat(base, directorio_de(ruta).c_str(), FLAGS_DIRECTORIO);
-    return *directorio < 0 ? errno : 0;
+    if (ruta[0] == '/') {
+        int raiz = open("/", FLAGS_DIRECTORIO);
+        if (raiz < 0)
+            return errno;
+        cierra_si_abierto(directorio);
+        *directorio = raiz;
+    }
+    size_t fin = ruta.size();
+    if (ruta.back() == '/')
+        pendientes->push_back(".");
+    while (fin > 0) {
+        size_t barra = ruta.rfind('/', fin - 1);
+        size_t inicio = barra == std::string::npos ? 0 : barra + 1;
+        if (fin > inicio)
+            pendientes->push_back(ruta.substr(inicio, fin - inicio));
+        fin = barra == std::string::npos ? 0 : barra;
+    }
+    return 0;
 }
 
 // The kernel's rule for a sticky directory that everyone may write: only what belongs to
@@ -112,8 +129,10 @@ static int lee_enlace(int directorio, const std::string &nombre, std::string *ob
     return 0;
 }
 
-// Where a name leads once every symbolic link at its end is followed: the directory that
-// holds it, open, and its name there, there or not.
+// Where a name leads: the directory that holds its last part, open, and that part's name
+// there, there or not. The name is walked one part at a time, as the kernel walks it, but
+// each symbolic link, in the middle or at the end, is followed here, under the rule of
+// shared directories whatever the machine's setting.
 struct lugar {
     int directorio;
     std::string nombre;
@@ -123,34 +142,39 @@ struct lugar {
 
 static int busca_lugar(const std::string &ruta, lugar *l)
 {
-    int fallo = abre_directorio(AT_FDCWD, ruta, &l->directorio, &l->nombre);
-    for (int k = 0; fallo == 0 && k <= MAX_ENLACES; k++) {
-        // A link to a name that ends in '/', whose directory is there.
-        if (l->nombre.empty()) {
-            fallo = EISDIR;
-            break;
-        }
+    std::vector<std::string> pendientes;
+    l->directorio = open(".", FLAGS_DIRECTORIO);
+    int fallo = l->directorio < 0 ? errno : anade_partes(ruta, &l->directorio, &pendientes);
+    int enlaces = 0;
+    while (fallo == 0 && !pendientes.empty()) {
+        l->nombre = pendientes.back();
+        pendientes.pop_back();
+        bool ultima = pendientes.empty();
         l->existe = fstatat(l->directorio, l->nombre.c_str(), &l->st, AT_SYMLINK_NOFOLLOW) == 0;
-        if (!l->existe && errno != ENOENT) {
+        if (!l->existe && (errno != ENOENT || !ultima)) {
             fallo = errno;
-            break;
-        }
-        if (!l->existe || !S_ISLNK(l->st.st_mode))
+        } else if (!l->existe || (ultima && !S_ISLNK(l->st.st_mode))) {
             return 0;
-        if (ajeno_en_compartido(l->directorio, l->st)) {
-            fallo = FALLO_ENLACE_AJENO;
-            break;
+        } else if (S_ISLNK(l->st.st_mode)) {
+            std::string objetivo;
+            if (ajeno_en_compartido(l->directorio, l->st))
+                fallo = FALLO_ENLACE_AJENO;
+            else if (++enlaces > MAX_ENLACES)
+                fallo = ELOOP;
+            else if ((fallo = lee_enlace(l->directorio, l->nombre, &objetivo)) == 0)
+                fallo = anade_partes(objetivo, &l->directorio, &pendientes);
+        } else if (!S_ISDIR(l->st.st_mode)) {
+            fallo = ENOTDIR;
+        } else {
+            int siguiente = openat(l->directorio, l->nombre.c_str(), FLAGS_DIRECTORIO | O_NOFOLLOW);
+            fallo = siguiente < 0 ? errno : 0;
+            cierra_si_abierto(&l->directorio);
+            l->directorio = siguiente;
         }
-        std::string objetivo;
-        fallo = lee_enlace(l->directorio, l->nombre, &objetivo);
-        if (fallo != 0)
-            break;
-        int anterior = l->directorio;
-        fallo = abre_directorio(anterior, objetivo, &l->directorio, &l->nombre);
-        close(anterior);
     }
+    // An empty name, or one that is nothing but '/'.
     if (fallo == 0)
-        fallo = ELOOP;
+        fallo = EISDIR;
     cierra_si_abierto(&l->directorio);
     return fallo;
 }

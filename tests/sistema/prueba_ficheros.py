@@ -541,6 +541,12 @@ class PruebaFicheros(unittest.TestCase):
             enlace(os.path.join(compartido(d), "e.svg"), "../abierto.svg", TERCER_USUARIO)
             return ["--svg", os.path.join(d, "tmp", "e.svg")], ["abierto.svg"]
 
+        def enlace_ajeno_en_el_camino(d):
+            os.mkdir(os.path.join(d, "etc"))
+            escribe(os.path.join(d, "etc", "secreto"))
+            enlace(os.path.join(compartido(d), "etc"), "../etc", NADIE)
+            return ["--svg", os.path.join(d, "tmp", "etc", "secreto")], ["etc/secreto"]
+
         def fifo_ajena(d):
             fifo = os.path.join(compartido(d), "fifo")
             os.mkfifo(fifo)
@@ -622,6 +628,8 @@ class PruebaFicheros(unittest.TestCase):
             ("enlace ajeno, root", None, uno, enlace_ajeno_a_root, 1,
              b"permiso denegado: enlace simbolico de otro usuario", None),
             ("enlace ajeno, nadie", NADIE, uno, enlace_ajeno_a_nadie, 1,
+             b"permiso denegado: enlace simbolico de otro usuario", None),
+            ("enlace ajeno en el camino", None, uno, enlace_ajeno_en_el_camino, 1,
              b"permiso denegado: enlace simbolico de otro usuario", None),
             ("FIFO ajena", None, uno, fifo_ajena, 1, b"permiso denegado: FIFO de otro usuario",
              None),
