@@ -81,6 +81,8 @@ struct destino {
 constexpr int FALLO_ENLACE_AJENO = 1001;
 constexpr int FALLO_FIFO_AJENA = 1002;
 constexpr int FALLO_FICHERO_AJENO = 1003;
+// And for a caller's use: a picture whose file another picture of the same run writes.
+constexpr int FALLO_MISMO_FICHERO = 1004;
 
 // Whether ruta is "-" or names the file that standard output is.
 bool es_salida_estandar(const char *ruta);

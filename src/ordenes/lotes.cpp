@@ -162,6 +162,18 @@ static int comprueba_nombres_de_linea(const peticion &pedido)
     return comprueba_ficheros_distintos(pedido, muestra);
 }
 
+// Whether another picture of the line, or the sheet, has the name: different templates
+// can give one name to a line ({n} and {valor} of a line whose value is its number).
+static bool nombre_repetido(const lote &l, const trabajo &t, int formato, const std::string &ruta)
+{
+    if (l.hoja != nullptr && l.destino_hoja.ruta == ruta)
+        return true;
+    for (int otro = 0; otro < formato; otro++)
+        if (l.plantilla[otro] != nullptr && nombre_de_fichero(l.plantilla[otro], t) == ruta)
+            return true;
+    return false;
+}
+
 // Draws and writes a line's files under their temporary names.
 static void dibuja(const lote &l, trabajo *t)
 {
@@ -172,6 +184,11 @@ static void dibuja(const lote &l, trabajo *t)
             continue;
         std::string ruta = nombre_de_fichero(l.plantilla[formato], *t);
         destino *d = &t->destinos[formato];
+        if (nombre_repetido(l, *t, formato, ruta)) {
+            d->ruta = ruta;
+            t->fallo[formato] = FALLO_MISMO_FICHERO;
+            continue;
+        }
         t->fallo[formato] = abre_destino(ruta.c_str(), d);
         if (t->fallo[formato] != 0)
             continue;

@@ -42,6 +42,7 @@ static const razon_error razones[] = {
                          "compartido con el bit pegajoso"},
     {FALLO_FIFO_AJENA,
      "permiso denegado: FIFO de otro usuario en un directorio compartido con el bit pegajoso"},
+    {FALLO_MISMO_FICHERO, "otra imagen de la misma linea va a ese fichero"},
     {FALLO_FICHERO_AJENO, "permiso denegado: fichero de otro usuario en un directorio "
                           "compartido con el bit pegajoso"},
 };

@@ -683,6 +683,21 @@ class PruebaFicheros(unittest.TestCase):
                     self.assertEqual([n for n in nombres if n.startswith(".codigo_barras")],
                                      [], raiz)
 
+    def test_lote_con_nombres_que_coinciden(self):
+        """Templates that differ can give a line one name twice, {n} and {valor} where the
+        value is the line's number: that line's second picture is refused, the first one
+        written, and the batch goes on."""
+        estado, out, err = comun.ejecuta("--cifras", "-", "--png", self.ruta("{n}.x"),
+                                         "--svg", self.ruta("{valor}.x"), entrada=b"1\n7\n3\n")
+        self.assertEqual(estado, SALIDA_FALLO, err)
+        self.assertEqual(out.count(b"\n"), 3)
+        self.assertEqual(err, b"".join(
+            PREFIJO + b"linea %d: no se puede escribir '%s': otra imagen de la misma linea va "
+            b"a ese fichero\n" % (n, self.ruta("%d.x" % n).encode()) for n in (1, 3)))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["1.x", "2.x", "3.x", "7.x"])
+        self.assertTrue(lee(self.ruta("1.x")).startswith(FIRMAS["png"]))
+        self.assertTrue(lee(self.ruta("7.x")).startswith(FIRMAS["svg"]))
+
     def test_mensajes_de_una_linea(self):
         """A message is a line of its own, written whole, that names what it is about
         and shows nothing raw to a terminal."""
