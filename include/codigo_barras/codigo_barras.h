@@ -64,6 +64,12 @@ typedef enum cb_error {
     CB_ERROR_IMAGEN_DANADA,     /* a picture whose data is wrong */
     CB_ERROR_IMAGEN_ENORME,     /* a picture of more than CB_MAX_PIXELES_LECTURA pixels */
     CB_ERROR_SIN_CODIGO,        /* no readable code in the picture */
+    /* In a sticky directory that everyone may write, such as /tmp, a symbolic link, a FIFO or
+     * a file of a user who is neither the one writing nor the directory's owner: refused as
+     * the kernel's protections refuse them, whatever the machine's setting. */
+    CB_ERROR_ENLACE_AJENO,
+    CB_ERROR_FIFO_AJENA,
+    CB_ERROR_FICHERO_AJENO,
     CB_NUM_ERRORES
 } cb_error;
 
@@ -237,10 +243,14 @@ CB_PUBLICA int cb_hoja_cierra(cb_hoja *hoja);
 
 /* ---- Files ----------------------------------------------------------------------------- */
 
-/* A file written as a careful tool writes it. A regular file is written beside its name under
- * a temporary one and renamed over it once complete, keeping the old file's owner, group and
- * permissions where it may; a device or a FIFO is written through; "-", or a name of standard
- * output itself, is standard output. A signal that ends the process removes the temporary. */
+/* A file written as a careful tool writes it, never doing more than the shell's '>' may: an
+ * old file is replaced only if it can be written, and in a sticky directory that everyone may
+ * write the kernel's protections of links, FIFOs and other users' files always hold. A regular
+ * file is written beside its name under a temporary one and renamed over it once complete,
+ * keeping the old file's owner, group, permissions, ACL and extended attributes where it may,
+ * or else written in place; a device or a FIFO is written through; "-", or a name of standard
+ * output itself, is standard output. A signal that ends the process removes the temporary.
+ * The rules in full are in the program's manual page, codigo_barras(1). */
 typedef struct cb_fichero cb_fichero;
 CB_PUBLICA int cb_fichero_abre(const char *ruta, cb_fichero **fichero);
 /* The temporaries a signal removes: files open at once past this many are made all the same,
@@ -250,6 +260,8 @@ CB_PUBLICA int cb_fichero_abre(const char *ruta, cb_fichero **fichero);
 CB_PUBLICA int cb_fichero_escribe(void *fichero, const unsigned char *datos, size_t largo);
 /* With completo, puts what was written in place; without it, drops it. Frees the fichero. */
 CB_PUBLICA int cb_fichero_cierra(cb_fichero *fichero, int completo);
+/* Whether two names lead, links followed, to one regular file, old or to be made. */
+CB_PUBLICA int cb_mismo_fichero(const char *una, const char *otra);
 /* Whether ruta is "-" or names the file that standard output is. */
 CB_PUBLICA int cb_es_salida_estandar(const char *ruta);
 

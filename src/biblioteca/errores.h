@@ -2,11 +2,12 @@
 #pragma once
 
 #include "codigo_barras/codigo_barras.h"
+#include "fichero.h"
 
 #include <cerrno>
 
-// 0 is CB_BIEN; ENOMEM, CB_ERROR_MEMORIA; ELIBACC, CB_ERROR_MODULO; any other value,
-// CB_ERROR_SISTEMA with errno set to it.
+// 0 is CB_BIEN; ENOMEM, CB_ERROR_MEMORIA; ELIBACC, CB_ERROR_MODULO; the file layer's own
+// refusals their codes; any other value, CB_ERROR_SISTEMA with errno set to it.
 inline int error_de_sistema(int numero)
 {
     switch (numero) {
@@ -16,6 +17,12 @@ inline int error_de_sistema(int numero)
         return CB_ERROR_MEMORIA;
     case ELIBACC:
         return CB_ERROR_MODULO;
+    case FALLO_ENLACE_AJENO:
+        return CB_ERROR_ENLACE_AJENO;
+    case FALLO_FIFO_AJENA:
+        return CB_ERROR_FIFO_AJENA;
+    case FALLO_FICHERO_AJENO:
+        return CB_ERROR_FICHERO_AJENO;
     default:
         errno = numero;
         return CB_ERROR_SISTEMA;

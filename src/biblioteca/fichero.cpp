@@ -1,6 +1,7 @@
 // The careful file layer, as the library gives it.
 #include "fichero.h"
 #include "errores.h"
+#include "modulos.h"
 
 #include <new>
 
@@ -16,7 +17,7 @@ int cb_fichero_abre(const char *ruta, cb_fichero **fichero)
     cb_fichero *f = new (std::nothrow) cb_fichero;
     if (f == nullptr)
         return CB_ERROR_MEMORIA;
-    int fallo = abre_destino(ruta, &f->d);
+    int fallo = abre_destino(ruta, &f->d, copia_con_modulo);
     if (fallo != 0) {
         delete f;
         return error_de_sistema(fallo);
@@ -39,6 +40,11 @@ int cb_fichero_cierra(cb_fichero *fichero, int completo)
     int fallo = cierra_destino(&fichero->d, completo != 0);
     delete fichero;
     return error_de_sistema(fallo);
+}
+
+int cb_mismo_fichero(const char *una, const char *otra)
+{
+    return una != nullptr && otra != nullptr && mismo_fichero(una, otra);
 }
 
 int cb_es_salida_estandar(const char *ruta)

@@ -181,7 +181,7 @@ int cb_imagen_a_fichero(const int *elementos, int cuantos, const cb_opciones_ima
     if (error != CB_BIEN)
         return error;
     destino d;
-    int fallo = abre_destino(ruta, &d);
+    int fallo = abre_destino(ruta, &d, copia_con_modulo);
     if (fallo != 0)
         return error_de_sistema(fallo);
     fallo = tabla->dibuja_imagen(

@@ -62,3 +62,9 @@ const tabla_lectura *modulo_lectura()
     });
     return tabla;
 }
+
+bool copia_con_modulo(int viejo, int nuevo, const char *nombre)
+{
+    const tabla_imagen *tabla = modulo_imagen();
+    return tabla != nullptr && tabla->copia_acl_y_atributos(viejo, nuevo, nombre);
+}

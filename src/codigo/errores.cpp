@@ -23,6 +23,10 @@ static const char *const mensajes[CB_NUM_ERRORES] = {
     "la imagen esta danada",
     "la imagen es demasiado grande",
     "no se encuentra ningun codigo de barras",
+    "permiso denegado: enlace simbolico de otro usuario en un directorio compartido con el bit "
+    "pegajoso",
+    "permiso denegado: FIFO de otro usuario en un directorio compartido con el bit pegajoso",
+    "permiso denegado: fichero de otro usuario en un directorio compartido con el bit pegajoso",
 };
 
 const char *cb_version(void)

@@ -38,7 +38,8 @@ int error_de_salida();
 bool salida_a_media_linea();
 
 // Before a message on the error stream: a line break when the dialogue's last line, with
-// none of its own, is on the same terminal, so that the message starts a line of its own.
+// none of its own, is in the same file or on a terminal as the error stream is, so that the
+// message starts a line of its own.
 void aviso_en_linea_propia();
 
 // Ends with estado, or with 1 when anything written to standard output was lost: a script

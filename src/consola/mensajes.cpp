@@ -1,11 +1,14 @@
 #include "mensajes.h"
 
+#include "consola.h"
 #include "estados.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 // Reasons in Spanish for the errno values a picture or the output can meet; others go out
 // as the C library words them.
@@ -27,40 +30,99 @@ static const razon_error razones[] = {
     {EIO, "error de entrada/salida"},
     {ENOMEM, "memoria insuficiente"},
     {EPIPE, "el lector ya no esta"},
-    {EBADF, "la salida esta cerrada"},
+    // Standard input or output, which the message names.
+    {EBADF, "esta cerrada"},
     {EFBIG, "fichero demasiado grande"},
     {ELOOP, "demasiados enlaces simbolicos"},
     {ENXIO, "es un socket o un dispositivo que falta"},
     {ELIBACC, "no se puede cargar el modulo de las imagenes"},
+    {ETXTBSY, "el fichero se esta ejecutando"},
+    {FALLO_ENLACE_AJENO, "permiso denegado: enlace simbolico de otro usuario en un directorio "
+                         "compartido con el bit pegajoso"},
+    {FALLO_FIFO_AJENA,
+     "permiso denegado: FIFO de otro usuario en un directorio compartido con el bit pegajoso"},
+    {FALLO_MISMO_FICHERO, "otra imagen de la misma linea va a ese fichero"},
+    {FALLO_FICHERO_AJENO, "permiso denegado: fichero de otro usuario en un directorio "
+                          "compartido con el bit pegajoso"},
 };
 
+// A message goes out in one write, so that programs sharing the error stream never cut
+// into each other's lines.
 int informa(int estado, const char *formato, ...)
 {
-    va_list argumentos;
+    va_list argumentos, copia;
     va_start(argumentos, formato);
-    fprintf(stderr, "%s: ", PROGRAMA);
-    vfprintf(stderr, formato, argumentos);
-    fputc('\n', stderr);
+    va_copy(copia, argumentos);
+    int largo = vsnprintf(nullptr, 0, formato, copia);
+    va_end(copia);
+    std::string texto = std::string(PROGRAMA) + ": ";
+    size_t inicio = texto.size();
+    texto.resize(inicio + static_cast<size_t>(largo > 0 ? largo : 0) + 1);
+    vsnprintf(&texto[inicio], texto.size() - inicio, formato, argumentos);
     va_end(argumentos);
+    texto.back() = '\n';
     if (estado == SALIDA_USO)
-        fprintf(stderr, "Pruebe '%s --help' para mas informacion.\n", PROGRAMA);
+        texto += std::string("Pruebe '") + PROGRAMA + " --help' para mas informacion.\n";
+    escribe_todo(STDERR_FILENO, texto.data(), texto.size());
     return estado;
 }
 
+// The length of the valid UTF-8 sequence at the start of bytes, 0 for none: no overlong
+// form, no surrogate, nothing past U+10FFFF.
+static size_t largo_utf8(const unsigned char *bytes, size_t quedan)
+{
+    unsigned char c = bytes[0];
+    size_t largo = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
+    if (largo == 0 || largo > quedan || c >= 0xf5)
+        return 0;
+    for (size_t k = 1; k < largo; k++)
+        if ((bytes[k] & 0xc0) != 0x80)
+            return 0;
+    unsigned char segundo = bytes[1];
+    if ((c == 0xe0 && segundo < 0xa0) || (c == 0xed && segundo >= 0xa0) ||
+        (c == 0xf0 && segundo < 0x90) || (c == 0xf4 && segundo >= 0x90))
+        return 0;
+    return largo;
+}
+
+static void escapa(unsigned char c, std::string *texto)
+{
+    char escape[8];
+    snprintf(escape, sizeof escape, "\\%03o", c);
+    *texto += escape;
+}
+
+// Nothing raw reaches a terminal: control characters, C1 controls (U+0080 to U+009F,
+// which terminals take as escape sequences) and bytes that are not UTF-8 are escaped.
 std::string visible(const char *valor)
 {
     size_t largo = strlen(valor);
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(valor);
+    size_t hasta = std::min(largo, LARGO_VISIBLE);
     std::string texto = "'";
-    for (size_t k = 0; k < largo && k < LARGO_VISIBLE; k++) {
-        unsigned char c = static_cast<unsigned char>(valor[k]);
+    for (size_t k = 0; k < hasta;) {
+        unsigned char c = bytes[k];
         if (c < ' ' || c == 0x7f) {
-            char escape[8];
-            snprintf(escape, sizeof escape, "\\%03o", c);
-            texto += escape;
+            escapa(c, &texto);
+            k++;
         } else if (c == '\\') {
             texto += "\\\\";
-        } else {
+            k++;
+        } else if (c < 0x80) {
             texto += static_cast<char>(c);
+            k++;
+        } else {
+            size_t secuencia = largo_utf8(bytes + k, largo - k);
+            bool c1 = c == 0xc2 && secuencia == 2 && bytes[k + 1] < 0xa0;
+            if (secuencia == 0 || c1) {
+                size_t escapados = c1 ? 2 : 1;
+                for (size_t j = 0; j < escapados; j++)
+                    escapa(bytes[k + j], &texto);
+                k += escapados;
+            } else {
+                texto.append(valor + k, secuencia);
+                k += secuencia;
+            }
         }
     }
     if (largo <= LARGO_VISIBLE)

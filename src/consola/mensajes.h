@@ -6,13 +6,23 @@
 
 constexpr const char *PROGRAMA = "codigo_barras";
 
-// Prints the message; for SALIDA_USO, then the pointer to --help. Returns estado.
+// Prints the message, in one write; for SALIDA_USO, then the pointer to --help, in the
+// same write. Returns estado.
 int informa(int estado, const char *formato, ...) __attribute__((format(printf, 2, 3)));
 
-// A value as a message shows it, between quotes: control characters escaped in octal
-// (\033), and a value of more than LARGO_VISIBLE bytes cut, with its length named.
+// A value as a message shows it, between quotes: control characters, C1 controls and
+// bytes that are not UTF-8 escaped in octal (\033), and a value of more than LARGO_VISIBLE
+// bytes cut, with its length named.
 constexpr size_t LARGO_VISIBLE = 60;
 std::string visible(const char *valor);
+
+// Refusals beyond the range of errno values, for razon: the library's refusals of the file
+// layer (CB_ERROR_ENLACE_AJENO and the others), and a picture whose file another picture of
+// the same run writes.
+constexpr int FALLO_ENLACE_AJENO = 1001;
+constexpr int FALLO_FIFO_AJENA = 1002;
+constexpr int FALLO_FICHERO_AJENO = 1003;
+constexpr int FALLO_MISMO_FICHERO = 1004;
 
 // The reason for an errno value, in Spanish where the program has its own words.
 const char *razon(int numero);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Status of a run whose console output did not all reach standard output.
@@ -64,9 +65,21 @@ bool salida_a_media_linea()
     return ultimo_escrito != '\n';
 }
 
+// Whether what goes to the error stream lands after what went to standard output: one
+// file, or two terminals.
+static bool errores_junto_a_la_salida()
+{
+    struct stat salida, errores;
+    if (fstat(STDOUT_FILENO, &salida) != 0 || fstat(STDERR_FILENO, &errores) != 0)
+        return false;
+    if (salida.st_dev == errores.st_dev && salida.st_ino == errores.st_ino)
+        return true;
+    return isatty(STDOUT_FILENO) && isatty(STDERR_FILENO);
+}
+
 void aviso_en_linea_propia()
 {
-    if (salida_a_media_linea() && isatty(STDERR_FILENO))
+    if (salida_a_media_linea() && errores_junto_a_la_salida())
         fputc('\n', stderr);
 }
 

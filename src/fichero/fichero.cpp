@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 constexpr mode_t PERMISOS_NUEVO_FICHERO = 0666;
 // Setuid, setgid and the sticky bit are not kept: a picture is no program.
@@ -19,6 +20,8 @@ constexpr const char *NOMBRE_TEMPORAL = ".codigo_barras.XXXXXX";
 // The kernel's own limit of links followed in one name.
 constexpr int MAX_ENLACES = 40;
 constexpr int FLAGS_ESCRITURA = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+// Directories are only walked: opened without read permission, as a path's are.
+constexpr int FLAGS_DIRECTORIO = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 static std::string directorio_de(const std::string &ruta)
 {
@@ -26,6 +29,13 @@ static std::string directorio_de(const std::string &ruta)
     if (barra == std::string::npos)
         return ".";
     return barra == 0 ? "/" : ruta.substr(0, barra);
+}
+
+static void cierra_si_abierto(int *descriptor)
+{
+    if (*descriptor >= 0)
+        close(*descriptor);
+    *descriptor = -1;
 }
 
 bool es_salida_estandar(const char *ruta)
@@ -68,29 +78,104 @@ static int falta_con_barra(const std::string &ruta)
     return stat(directorio_de(sin_barra).c_str(), &padre) == 0 ? EISDIR : ENOENT;
 }
 
-// The name that ruta reaches once every symbolic link at its end is followed, there or not.
-static int sigue_enlaces(const std::string &ruta, std::string *final)
+// Adds the parts of ruta to the parts still to walk, a stack with the next part last; an
+// absolute ruta starts again from the root. A name that ends in '/' must be a directory.
+static int anade_partes(const std::string &ruta, int *directorio,
+                        std::vector<std::string> *pendientes)
 {
-    std::string actual = ruta;
-    char objetivo[PATH_MAX];
-    for (int k = 0; k <= MAX_ENLACES; k++) {
-        struct stat st;
-        bool hay = lstat(actual.c_str(), &st) == 0;
-        if (!hay && errno != ENOENT)
+    if (ruta[0] == '/') {
+        int raiz = open("/", FLAGS_DIRECTORIO);
+        if (raiz < 0)
             return errno;
-        if (!hay || !S_ISLNK(st.st_mode)) {
-            *final = actual;
-            return 0;
-        }
-        ssize_t largo = readlink(actual.c_str(), objetivo, sizeof objetivo);
-        if (largo < 0)
-            return errno;
-        if (static_cast<size_t>(largo) == sizeof objetivo)
-            return ENAMETOOLONG;
-        std::string siguiente(objetivo, static_cast<size_t>(largo));
-        actual = siguiente[0] == '/' ? siguiente : directorio_de(actual) + "/" + siguiente;
+        cierra_si_abierto(directorio);
+        *directorio = raiz;
     }
-    return ELOOP;
+    size_t fin = ruta.size();
+    if (ruta.back() == '/')
+        pendientes->push_back(".");
+    while (fin > 0) {
+        size_t barra = ruta.rfind('/', fin - 1);
+        size_t inicio = barra == std::string::npos ? 0 : barra + 1;
+        if (fin > inicio)
+            pendientes->push_back(ruta.substr(inicio, fin - inicio));
+        fin = barra == std::string::npos ? 0 : barra;
+    }
+    return 0;
+}
+
+// The kernel's rule for a sticky directory that everyone may write: only what belongs to
+// the user or to the directory's owner is followed or written there.
+static bool ajeno_en_compartido(int directorio, const struct stat &st)
+{
+    struct stat dir;
+    if (fstat(directorio, &dir) != 0 || (dir.st_mode & S_ISVTX) == 0 ||
+        (dir.st_mode & S_IWOTH) == 0)
+        return false;
+    return st.st_uid != geteuid() && st.st_uid != dir.st_uid;
+}
+
+static int lee_enlace(int directorio, const std::string &nombre, std::string *objetivo)
+{
+    char texto[PATH_MAX];
+    ssize_t largo = readlinkat(directorio, nombre.c_str(), texto, sizeof texto);
+    if (largo < 0)
+        return errno;
+    if (static_cast<size_t>(largo) == sizeof texto)
+        return ENAMETOOLONG;
+    if (largo == 0)
+        return ENOENT;
+    objetivo->assign(texto, static_cast<size_t>(largo));
+    return 0;
+}
+
+// Where a name leads: the directory that holds its last part, open, and that part's name
+// there, there or not. The name is walked one part at a time, as the kernel walks it, but
+// each symbolic link, in the middle or at the end, is followed here, under the rule of
+// shared directories whatever the machine's setting.
+struct lugar {
+    int directorio;
+    std::string nombre;
+    bool existe;
+    struct stat st;
+};
+
+static int busca_lugar(const std::string &ruta, lugar *l)
+{
+    std::vector<std::string> pendientes;
+    l->directorio = open(".", FLAGS_DIRECTORIO);
+    int fallo = l->directorio < 0 ? errno : anade_partes(ruta, &l->directorio, &pendientes);
+    int enlaces = 0;
+    while (fallo == 0 && !pendientes.empty()) {
+        l->nombre = pendientes.back();
+        pendientes.pop_back();
+        bool ultima = pendientes.empty();
+        l->existe = fstatat(l->directorio, l->nombre.c_str(), &l->st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!l->existe && (errno != ENOENT || !ultima)) {
+            fallo = errno;
+        } else if (!l->existe || (ultima && !S_ISLNK(l->st.st_mode))) {
+            return 0;
+        } else if (S_ISLNK(l->st.st_mode)) {
+            std::string objetivo;
+            if (ajeno_en_compartido(l->directorio, l->st))
+                fallo = FALLO_ENLACE_AJENO;
+            else if (++enlaces > MAX_ENLACES)
+                fallo = ELOOP;
+            else if ((fallo = lee_enlace(l->directorio, l->nombre, &objetivo)) == 0)
+                fallo = anade_partes(objetivo, &l->directorio, &pendientes);
+        } else if (!S_ISDIR(l->st.st_mode)) {
+            fallo = ENOTDIR;
+        } else {
+            int siguiente = openat(l->directorio, l->nombre.c_str(), FLAGS_DIRECTORIO | O_NOFOLLOW);
+            fallo = siguiente < 0 ? errno : 0;
+            cierra_si_abierto(&l->directorio);
+            l->directorio = siguiente;
+        }
+    }
+    // An empty name, or one that is nothing but '/'.
+    if (fallo == 0)
+        fallo = EISDIR;
+    cierra_si_abierto(&l->directorio);
+    return fallo;
 }
 
 // As root the old owner and group; as a user, the old group when the user is in it.
@@ -104,16 +189,20 @@ static void conserva_dueno(int descriptor, const struct stat &viejo)
 
 static void descarta_temporal(destino *d)
 {
-    close(d->descriptor);
-    unlink(d->temporal.c_str());
+    cierra_si_abierto(&d->descriptor);
+    unlinkat(d->directorio, d->temporal.c_str(), 0);
     olvida_temporal(d->ranura);
     d->ranura = -1;
+    d->temporal.clear();
 }
+
+// The temporary could not keep what the old file has: written in place instead.
+constexpr int FALLO_PERDERIA_ATRIBUTOS = -1;
 
 static int abre_temporal(destino *d, const struct stat *viejo)
 {
-    d->temporal = directorio_de(d->final) + "/" + NOMBRE_TEMPORAL;
-    d->descriptor = crea_temporal(&d->temporal, &d->ranura);
+    d->temporal = NOMBRE_TEMPORAL;
+    d->descriptor = crea_temporal(d->directorio, &d->temporal, &d->ranura);
     if (d->descriptor < 0) {
         d->temporal.clear();
         return errno;
@@ -126,43 +215,89 @@ static int abre_temporal(destino *d, const struct stat *viejo)
         descarta_temporal(d);
         return fallo;
     }
+    if (viejo != nullptr &&
+        (d->copia == nullptr || !d->copia(d->viejo, d->descriptor, d->final.c_str()))) {
+        descarta_temporal(d);
+        return FALLO_PERDERIA_ATRIBUTOS;
+    }
     return 0;
 }
 
 static int abre_en_sitio(destino *d)
 {
-    d->descriptor = open(d->final.c_str(), FLAGS_ESCRITURA);
-    if (d->descriptor < 0)
-        return errno;
+    d->descriptor = d->viejo;
+    d->viejo = -1;
     d->via = VIA_EN_SITIO;
     return 0;
 }
 
-static int abre_fichero(destino *d)
+// A regular file, old (l->existe) or new, in l->directorio, which d takes.
+static int abre_fichero(destino *d, lugar *l)
 {
-    struct stat viejo;
-    bool existe = lstat(d->final.c_str(), &viejo) == 0;
-    if (existe && S_ISDIR(viejo.st_mode))
-        return EISDIR;
-    existe = existe && S_ISREG(viejo.st_mode);
-    d->permisos =
-        existe ? viejo.st_mode & PERMISOS_CONSERVADOS : PERMISOS_NUEVO_FICHERO & ~mascara_actual();
-    if (existe && viejo.st_nlink > 1)
+    d->directorio = l->directorio;
+    l->directorio = -1;
+    d->final = l->nombre;
+    if (!l->existe) {
+        d->permisos = PERMISOS_NUEVO_FICHERO & ~mascara_actual();
+        return abre_temporal(d, nullptr);
+    }
+    // As '>' opens it: a file the user may not write is not replaced either.
+    d->viejo = openat(d->directorio, d->final.c_str(), FLAGS_ESCRITURA | O_NOFOLLOW);
+    if (d->viejo < 0)
+        return errno;
+    d->permisos = l->st.st_mode & PERMISOS_CONSERVADOS;
+    if (l->st.st_nlink > 1)
         return abre_en_sitio(d);
-    int fallo = abre_temporal(d, existe ? &viejo : nullptr);
-    // No temporary can be made beside the file, and the file itself may be writable.
-    if ((fallo == EACCES || fallo == EPERM) && existe && abre_en_sitio(d) == 0)
-        return 0;
+    int fallo = abre_temporal(d, &l->st);
+    // No temporary can be made beside the file, or it would not keep all the old one has.
+    if (fallo == EACCES || fallo == EPERM || fallo == FALLO_PERDERIA_ATRIBUTOS)
+        return abre_en_sitio(d);
     return fallo;
 }
 
-int abre_destino(const char *ruta, destino *d)
+// What is not a regular file, reached through links: written through, as '>' would.
+static int abre_directo(destino *d, const lugar &l)
 {
+    if (S_ISFIFO(l.st.st_mode) && ajeno_en_compartido(l.directorio, l.st))
+        return FALLO_FIFO_AJENA;
+    d->via = VIA_DIRECTA;
+    d->descriptor = openat(l.directorio, l.nombre.c_str(), FLAGS_ESCRITURA | O_NOFOLLOW);
+    return d->descriptor < 0 ? errno : 0;
+}
+
+static int abre_lugar(destino *d, lugar *l)
+{
+    if (l->existe && S_ISDIR(l->st.st_mode))
+        return EISDIR;
+    if (l->existe && !S_ISREG(l->st.st_mode))
+        return abre_directo(d, *l);
+    if (l->existe && ajeno_en_compartido(l->directorio, l->st))
+        return FALLO_FICHERO_AJENO;
+    // A name under /proc/self/fd of a pipe or a socket leads to no name that a link
+    // holds: the kernel opens it.
+    struct stat st;
+    if (!l->existe && stat(d->ruta.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return EISDIR;
+        if (!S_ISREG(st.st_mode)) {
+            d->via = VIA_DIRECTA;
+            d->descriptor = open(d->ruta.c_str(), FLAGS_ESCRITURA);
+            return d->descriptor < 0 ? errno : 0;
+        }
+    }
+    return abre_fichero(d, l);
+}
+
+int abre_destino(const char *ruta, destino *d, copia_atributos copia)
+{
+    d->copia = copia;
     d->descriptor = -1;
     d->temporal.clear();
     d->ranura = -1;
     d->ruta = ruta;
+    d->directorio = -1;
     d->final.clear();
+    d->viejo = -1;
     d->permisos = 0;
     d->en_memoria.clear();
     d->error = 0;
@@ -178,22 +313,55 @@ int abre_destino(const char *ruta, destino *d)
     }
     if (ruta[0] == '\0')
         return ENOENT;
-    struct stat st;
-    if (stat(ruta, &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return EISDIR;
-        if (!S_ISREG(st.st_mode)) {
-            d->via = VIA_DIRECTA;
-            d->descriptor = open(ruta, FLAGS_ESCRITURA);
-            return d->descriptor < 0 ? errno : 0;
-        }
-    } else if (errno != ENOENT) {
-        return errno;
-    } else if (d->ruta.back() == '/') {
-        return falta_con_barra(d->ruta);
+    if (d->ruta.back() == '/') {
+        struct stat st;
+        if (stat(ruta, &st) == 0)
+            return S_ISDIR(st.st_mode) ? EISDIR : ENOTDIR;
+        return errno == ENOENT ? falta_con_barra(d->ruta) : errno;
     }
-    int fallo = sigue_enlaces(d->ruta, &d->final);
-    return fallo != 0 ? fallo : abre_fichero(d);
+    lugar l;
+    int fallo = busca_lugar(d->ruta, &l);
+    if (fallo != 0)
+        return fallo;
+    fallo = abre_lugar(d, &l);
+    cierra_si_abierto(&l.directorio);
+    if (fallo != 0) {
+        cierra_si_abierto(&d->viejo);
+        cierra_si_abierto(&d->directorio);
+        d->descriptor = -1;
+    }
+    return fallo;
+}
+
+// A regular file, old or to be made, as the device and inode of the file or of its
+// directory with its name there.
+struct identidad {
+    dev_t dispositivo;
+    ino_t inodo;
+    std::string nombre;
+};
+
+static bool identifica(const char *ruta, identidad *id)
+{
+    lugar l;
+    struct stat st;
+    if (ruta[0] == '\0' || ruta[strlen(ruta) - 1] == '/' || es_salida_estandar(ruta) ||
+        busca_lugar(ruta, &l) != 0)
+        return false;
+    bool regular =
+        l.existe ? S_ISREG(l.st.st_mode) : stat(ruta, &st) != 0 && fstat(l.directorio, &l.st) == 0;
+    id->dispositivo = l.st.st_dev;
+    id->inodo = l.st.st_ino;
+    id->nombre = l.existe ? std::string() : l.nombre;
+    close(l.directorio);
+    return regular;
+}
+
+bool mismo_fichero(const char *una, const char *otra)
+{
+    identidad a, b;
+    return identifica(una, &a) && identifica(otra, &b) && a.dispositivo == b.dispositivo &&
+           a.inodo == b.inodo && a.nombre == b.nombre;
 }
 
 int escribe_destino(destino *d, const void *datos, size_t largo)
@@ -226,9 +394,9 @@ static int escribe_encima(int descriptor, const std::string &bytes, mode_t permi
     return fallo;
 }
 
-static int lee_todo(const char *ruta, std::string *bytes)
+static int lee_todo(int directorio, const char *nombre, std::string *bytes)
 {
-    int descriptor = open(ruta, O_RDONLY | O_CLOEXEC);
+    int descriptor = openat(directorio, nombre, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0)
         return errno;
     char bloque[1 << 16];
@@ -251,25 +419,20 @@ static int lee_todo(const char *ruta, std::string *bytes)
 // mounted on, or another user's in a sticky directory. It is copied over instead.
 static int copia_encima(destino *d, int error_renombrando)
 {
-    if (error_renombrando != EPERM && error_renombrando != EBUSY && error_renombrando != EXDEV)
+    if (d->viejo < 0 ||
+        (error_renombrando != EPERM && error_renombrando != EBUSY && error_renombrando != EXDEV))
         return error_renombrando;
     std::string bytes;
-    if (lee_todo(d->temporal.c_str(), &bytes) != 0)
+    if (lee_todo(d->directorio, d->temporal.c_str(), &bytes) != 0)
         return error_renombrando;
-    int descriptor = open(d->final.c_str(), FLAGS_ESCRITURA);
-    if (descriptor < 0)
-        return error_renombrando;
-    int fallo = escribe_encima(descriptor, bytes, d->permisos);
-    if (close(descriptor) != 0 && fallo == 0)
-        fallo = errno;
-    return fallo;
+    return escribe_encima(d->viejo, bytes, d->permisos);
 }
 
 // The rename is on the disk only once the directory is; a failure here leaves the new
 // picture in place, so it is not reported.
-static void sincroniza_directorio(const std::string &directorio)
+static void sincroniza_directorio(int directorio)
 {
-    int descriptor = open(directorio.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int descriptor = openat(directorio, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor >= 0) {
         fsync(descriptor);
         close(descriptor);
@@ -283,18 +446,20 @@ static int cierra_temporal(destino *d, bool completo)
         fallo = errno;
     if (close(d->descriptor) != 0 && completo && fallo == 0)
         fallo = errno;
+    d->descriptor = -1;
     bool renombrado = false;
     if (completo && fallo == 0) {
-        renombrado = rename(d->temporal.c_str(), d->final.c_str()) == 0;
+        renombrado =
+            renameat(d->directorio, d->temporal.c_str(), d->directorio, d->final.c_str()) == 0;
         if (!renombrado)
             fallo = copia_encima(d, errno);
     }
     if (!renombrado)
-        unlink(d->temporal.c_str());
+        unlinkat(d->directorio, d->temporal.c_str(), 0);
     olvida_temporal(d->ranura);
     d->ranura = -1;
     if (renombrado)
-        sincroniza_directorio(directorio_de(d->final));
+        sincroniza_directorio(d->directorio);
     return fallo;
 }
 
@@ -305,7 +470,8 @@ int cierra_destino(destino *d, bool completo)
     case VIA_SALIDA_ESTANDAR:
         return fallo;
     case VIA_TEMPORAL:
-        return cierra_temporal(d, completo);
+        fallo = cierra_temporal(d, completo);
+        break;
     case VIA_EN_SITIO:
         if (completo && fallo == 0)
             fallo = escribe_encima(d->descriptor, d->en_memoria, d->permisos);
@@ -314,7 +480,12 @@ int cierra_destino(destino *d, bool completo)
     case VIA_DIRECTA:
         break;
     }
-    if (close(d->descriptor) != 0 && completo && fallo == 0)
+    if (d->descriptor >= 0 && close(d->descriptor) != 0 && completo && fallo == 0)
         fallo = errno;
+    d->descriptor = -1;
+    if (d->viejo >= 0 && close(d->viejo) != 0 && completo && fallo == 0)
+        fallo = errno;
+    d->viejo = -1;
+    cierra_si_abierto(&d->directorio);
     return fallo;
 }

@@ -6,20 +6,34 @@
 // - A name that is not a regular file, a character or block device or a FIFO, is opened
 //   and written through, as a shell's '>' would: nothing is made beside it and nothing
 //   renamed. A FIFO's open waits for a reader. A socket cannot be opened (ENXIO).
+// - An old regular file is replaced only if the user may write it, as for '>': it is
+//   opened for writing first, and that open's error (EACCES, EROFS, ETXTBSY...) is the
+//   failure. Root may write what root can write.
 // - A regular file, old or new, is written beside its name under a temporary name of the
 //   form .codigo_barras.XXXXXX, and renamed over the name once complete, so the name is
 //   either the whole new picture or what it was before. The new file keeps the old one's
 //   owner and group wherever the program may set them (as root always; as a user, the
-//   group when the user is in it) and its permission bits without setuid, setgid and the
-//   sticky bit, which mean nothing on a picture; a new file gets 0666 less the umask.
+//   group when the user is in it), its permission bits without setuid, setgid and the
+//   sticky bit, which mean nothing on a picture, its ACL and its extended attributes
+//   (not file capabilities); a new file gets 0666 less the umask, and the directory's
+//   default ACL.
 // - An old file with other hard links is written in place, so that every name keeps
-//   naming the one file, as '>' would; so is an old file that can be written where the
-//   rename cannot work (no temporary can be made in its directory, or it cannot be
-//   renamed over: a sticky directory, a file mounted on). In place, the picture is held in
-//   memory until complete and the old content replaced only then: a failure while drawing
-//   leaves the file whole, a failure while writing it over does not.
+//   naming the one file, as '>' would; so is an old file where the rename cannot work (no
+//   temporary can be made in its directory, or it cannot be renamed over: another user's
+//   file in a sticky directory, a file mounted on) or would lose something (its ACL or an extended
+//   attribute cannot be set on the temporary). In place, the picture is held in memory until
+//   complete and the old content replaced only then: a failure while drawing leaves the file whole,
+//   a failure while writing it over does not.
 // - Symbolic links are followed: the final target is what is written, or made for a
 //   dangling link, and the links stay as they are. A directory is EISDIR.
+// - In a sticky directory that everyone may write, such as /tmp, a symbolic link (in the
+//   middle of the name or at its end) is followed, and a FIFO or an old regular file
+//   written, only when its owner is the user or the directory's owner: the kernel's
+//   protections of such directories, applied whatever the machine's setting for them
+//   (FALLO_ENLACE_AJENO and the others below).
+// - The name is walked one part at a time, each link followed by hand, and the file's
+//   directory is held open: everything after is done in it by short names, so that a name
+//   as long as the system takes works, and the directory checked is the one written.
 //
 // While a temporary name exists, a signal that ends the program removes it (temporales.h).
 #pragma once
@@ -41,17 +55,28 @@ enum via_destino {
     VIA_EN_SITIO,
 };
 
+// Copies the old file's ACL and extended attributes, from the descriptor viejo to nuevo;
+// nombre is the file's, for messages. False when any could not be set on nuevo. The caller
+// gives it, from code it may load only when needed.
+using copia_atributos = bool (*)(int viejo, int nuevo, const char *nombre);
+
 struct destino {
+    // Without it an old file is written in place, which keeps everything.
+    copia_atributos copia;
     int descriptor;
     via_destino via;
-    // The name written while the file is not complete, renamed to final at the end; empty
-    // when the bytes go straight to their place.
+    // The name written while the file is not complete, in directorio, renamed to final at
+    // the end; empty when the bytes go straight to their place.
     std::string temporal;
     // The slot that keeps temporal for the signal handlers, or -1.
     int ranura;
-    // The name as given, and the regular file it names once links are followed.
+    // The name as given; the directory of the regular file it names once links are
+    // followed, open (or -1), and that file's name in it.
     std::string ruta;
+    int directorio;
     std::string final;
+    // The old regular file, open for writing while it is replaced, or -1.
+    int viejo;
     // The permission bits the picture file gets.
     mode_t permisos;
     std::string en_memoria;
@@ -60,11 +85,25 @@ struct destino {
     int error;
 };
 
+// Refusals of the file layer's own, returned as errno values are and beyond their range:
+// in a sticky directory that everyone may write, a link, a FIFO or an old regular file of
+// a user who is neither the one writing nor the directory's owner.
+constexpr int FALLO_ENLACE_AJENO = 1001;
+constexpr int FALLO_FIFO_AJENA = 1002;
+constexpr int FALLO_FICHERO_AJENO = 1003;
+// And for a caller's use: a picture whose file another picture of the same run writes.
+constexpr int FALLO_MISMO_FICHERO = 1004;
+
 // Whether ruta is "-" or names the file that standard output is.
 bool es_salida_estandar(const char *ruta);
 
+// Whether two names, links followed, lead to one regular file, old or to be made: two
+// pictures written there would leave only the last. Names that lead nowhere the file
+// layer can write are not the same.
+bool mismo_fichero(const char *una, const char *otra);
+
 // Opens the destination of ruta. Returns 0, or the errno value of what failed.
-int abre_destino(const char *ruta, destino *d);
+int abre_destino(const char *ruta, destino *d, copia_atributos copia);
 
 // Writes all of datos, or keeps the cause of the failure in d->error and writes nothing
 // more. Returns d->error.

@@ -6,13 +6,17 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 enum estado_ranura : int { RANURA_LIBRE, RANURA_LLENANDOSE, RANURA_LISTA };
 
 struct ranura_temporal {
     std::atomic<int> estado;
-    char nombre[PATH_MAX];
+    int directorio;
+    char nombre[NAME_MAX + 1];
 };
 
 struct registro_temporales {
@@ -39,7 +43,7 @@ static sigset_t conjunto_de_senales()
     return conjunto;
 }
 
-// Only async-signal-safe calls: unlink, sigaction, raise.
+// Only async-signal-safe calls: unlinkat, sigaction, raise.
 static void al_recibir_senal(int senal)
 {
     registro.terminando.store(true);
@@ -47,7 +51,7 @@ static void al_recibir_senal(int senal)
         while (ranura.estado.load() == RANURA_LLENANDOSE) {
         }
         if (ranura.estado.load() == RANURA_LISTA)
-            unlink(ranura.nombre);
+            unlinkat(ranura.directorio, ranura.nombre, 0);
     }
     struct sigaction por_defecto = {};
     por_defecto.sa_handler = SIG_DFL;
@@ -83,7 +87,37 @@ static int toma_ranura()
     return -1;
 }
 
-int crea_temporal(std::string *nombre, int *ranura)
+constexpr int INTENTOS_TEMPORAL = 100;
+constexpr size_t LARGO_AZAR = 6;
+constexpr char LETRAS_AZAR[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+// mkstemp in a directory open by descriptor, which the C library has no call for: a name
+// that is never looked up by a path as long as the directory's own.
+static int crea_al_azar(int directorio, std::string *nombre)
+{
+    size_t inicio = nombre->size() - LARGO_AZAR;
+    for (int intento = 0; intento < INTENTOS_TEMPORAL; intento++) {
+        unsigned char azar[LARGO_AZAR];
+        if (getrandom(azar, sizeof azar, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof azar)) {
+            unsigned long mezcla = static_cast<unsigned long>(clock()) * 2654435761u +
+                                   static_cast<unsigned long>(getpid()) + intento;
+            for (unsigned char &c : azar) {
+                c = static_cast<unsigned char>(mezcla);
+                mezcla = mezcla * 6364136223846793005u + 1442695040888963407u;
+            }
+        }
+        for (size_t k = 0; k < LARGO_AZAR; k++)
+            (*nombre)[inicio + k] = LETRAS_AZAR[azar[k] % (sizeof LETRAS_AZAR - 1)];
+        int descriptor = openat(directorio, nombre->c_str(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int crea_temporal(int directorio, std::string *nombre, int *ranura)
 {
     pon_manejadores();
     sigset_t senales = conjunto_de_senales(), antes;
@@ -99,11 +133,12 @@ int crea_temporal(std::string *nombre, int *ranura)
         for (;;)
             pause();
     }
-    int descriptor = mkstemp(&(*nombre)[0]);
+    int descriptor = crea_al_azar(directorio, nombre);
     int error = errno;
     if (*ranura >= 0) {
         ranura_temporal &r = registro.ranuras[*ranura];
         if (descriptor >= 0 && nombre->size() < sizeof r.nombre) {
+            r.directorio = directorio;
             memcpy(r.nombre, nombre->c_str(), nombre->size() + 1);
             r.estado.store(RANURA_LISTA);
         } else {

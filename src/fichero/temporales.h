@@ -1,6 +1,7 @@
 // Temporary files that a signal must not leave behind. A picture file is written under a
 // temporary name beside its own; while that name exists it is kept in a slot of a fixed
-// table, in a plain char buffer that a signal handler can read, and SIGHUP, SIGINT,
+// table, with the open directory it is in and in a plain char buffer that a signal handler
+// can read, and SIGHUP, SIGINT,
 // SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ, SIGALRM, SIGUSR1 and SIGUSR2, the signals whose
 // default action ends the process, remove every name in the table and then end the
 // process by the same signal, under its default action, so that its parent sees that
@@ -20,10 +21,11 @@
 
 constexpr int RANURAS_TEMPORALES = CB_MAX_TEMPORALES;
 
-// Makes a file from the mkstemp template in *nombre, which gets its name, and keeps the
-// name in a slot, whose number goes to *ranura (-1 when none was free). Returns the open
-// descriptor, or -1 with errno set.
-int crea_temporal(std::string *nombre, int *ranura);
+// Makes a file in the open directory from the template in *nombre, a name without '/'
+// whose last six characters are XXXXXX as for mkstemp, which gets its name, and keeps the
+// directory and the name in a slot, whose number goes to *ranura (-1 when none was free).
+// Returns the open descriptor, or -1 with errno set.
+int crea_temporal(int directorio, std::string *nombre, int *ranura);
 
 // Frees the slot once its file is renamed or removed; -1 is no slot.
 void olvida_temporal(int ranura);

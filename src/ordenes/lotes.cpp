@@ -101,6 +101,8 @@ static bool con_marcas(const char *ruta)
 
 static const char *const nombre_formato[NUM_FORMATOS] = {"--png", "--svg", "--pdf"};
 
+static int comprueba_nombres_de_linea(const peticion &pedido);
+
 int comprueba_lote(const peticion &pedido)
 {
     if (pedido.ventana)
@@ -121,7 +123,7 @@ int comprueba_lote(const peticion &pedido)
                            nombre_formato[formato], MARCA_NUMERO, MARCA_VALOR,
                            visible(ruta).c_str());
     }
-    return SALIDA_BIEN;
+    return comprueba_nombres_de_linea(pedido);
 }
 
 static void sustituye(std::string *nombre, const char *marca, const std::string &sustituto)
@@ -133,12 +135,42 @@ static void sustituye(std::string *nombre, const char *marca, const std::string 
 }
 
 // The name of a line's file: every placeholder replaced.
-static std::string nombre_de_fichero(const char *plantilla, const trabajo &t)
+static std::string nombre_de_linea(const char *plantilla, long numero, const char *valor)
 {
     std::string nombre = plantilla;
-    sustituye(&nombre, MARCA_NUMERO, std::to_string(t.numero));
-    sustituye(&nombre, MARCA_VALOR, t.valor);
+    sustituye(&nombre, MARCA_NUMERO, std::to_string(numero));
+    sustituye(&nombre, MARCA_VALOR, valor);
     return nombre;
+}
+
+static std::string nombre_de_fichero(const char *plantilla, const trabajo &t)
+{
+    return nombre_de_linea(plantilla, t.numero, t.valor);
+}
+
+// A line's names from the templates, to find two that give one file: the first line, with
+// a value no line has, so that {n} and {valor} never stand for one another.
+constexpr const char *VALOR_DE_MUESTRA = "\x01";
+
+static int comprueba_nombres_de_linea(const peticion &pedido)
+{
+    std::string muestra[NUM_FORMATOS];
+    for (int formato = 0; formato < NUM_FORMATOS; formato++)
+        if (pedido.imagen[formato] != nullptr)
+            muestra[formato] = nombre_de_linea(pedido.imagen[formato], 1, VALOR_DE_MUESTRA);
+    return comprueba_ficheros_distintos(pedido, muestra);
+}
+
+// Whether another picture of the line, or the sheet, has the name: different templates
+// can give one name to a line ({n} and {valor} of a line whose value is its number).
+static bool nombre_repetido(const lote &l, const trabajo &t, int formato, const std::string &ruta)
+{
+    if (l.hoja != nullptr && ruta == l.ruta_hoja)
+        return true;
+    for (int otro = 0; otro < formato; otro++)
+        if (l.plantilla[otro] != nullptr && nombre_de_fichero(l.plantilla[otro], t) == ruta)
+            return true;
+    return false;
 }
 
 // Draws and writes a line's files under their temporary names.
@@ -150,6 +182,10 @@ static void dibuja(const lote &l, trabajo *t)
         if (l.plantilla[formato] == nullptr || !t->valido)
             continue;
         t->rutas[formato] = nombre_de_fichero(l.plantilla[formato], *t);
+        if (nombre_repetido(l, *t, formato, t->rutas[formato])) {
+            t->fallo[formato] = FALLO_MISMO_FICHERO;
+            continue;
+        }
         int error = cb_fichero_abre(t->rutas[formato].c_str(), &t->ficheros[formato]);
         if (error == CB_BIEN) {
             cb_opciones_imagen opciones = l.opciones;

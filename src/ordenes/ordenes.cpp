@@ -32,7 +32,9 @@ static const char *const TEXTO_AYUDA =
     "  --svg FICHERO     guarda el dibujo del codigo como SVG\n"
     "  --pdf FICHERO     guarda el dibujo del codigo como PDF\n"
     "                    (con FICHERO '-' la imagen va a la salida estandar, en lugar del\n"
-    "                    texto; solo una imagen puede ir alli)\n"
+    "                    texto; solo una imagen puede ir alli, y dos imagenes no pueden ir\n"
+    "                    al mismo fichero; un fichero se escribe como con '>' en el shell,\n"
+    "                    con las reglas de codigo_barras(1))\n"
     "  --etiqueta        las imagenes son una etiqueta para imprimir: el codigo solo, en\n"
     "                    negro sobre blanco, con su margen y las cifras debajo, a tamano real\n"
     "  --modulo MM       ancho de la barra estrecha de la etiqueta, en milimetros, de 0.05\n"
@@ -94,6 +96,26 @@ bool alguna_imagen(const peticion &pedido)
     return false;
 }
 
+static const char *const nombre_imagen[NUM_FORMATOS] = {"--png", "--svg", "--pdf"};
+
+int comprueba_ficheros_distintos(const peticion &pedido,
+                                 const std::string (&escritos)[NUM_FORMATOS])
+{
+    for (int una = 0; una < NUM_FORMATOS; una++) {
+        for (int otra = una + 1; otra < NUM_FORMATOS; otra++) {
+            const char *a = pedido.imagen[una], *b = pedido.imagen[otra];
+            if (a == nullptr || b == nullptr)
+                continue;
+            if ((es_lote(pedido) && strcmp(a, b) == 0) ||
+                cb_mismo_fichero(escritos[una].c_str(), escritos[otra].c_str()))
+                return informa(SALIDA_USO, "'%s' y '%s' escriben el mismo fichero: %s y %s",
+                               nombre_imagen[una], nombre_imagen[otra], visible(a).c_str(),
+                               visible(b).c_str());
+        }
+    }
+    return SALIDA_BIEN;
+}
+
 static int comprueba_combinacion(const peticion &pedido)
 {
     int conversiones =
@@ -108,7 +130,13 @@ static int comprueba_combinacion(const peticion &pedido)
     }
     if (imagenes_a_la_salida(pedido) > 1)
         return informa(SALIDA_USO, "solo una imagen puede ir a la salida estandar ('-')");
-    return SALIDA_BIEN;
+    if (es_lote(pedido))
+        return SALIDA_BIEN;
+    std::string escritos[NUM_FORMATOS];
+    for (int formato = 0; formato < NUM_FORMATOS; formato++)
+        if (pedido.imagen[formato] != nullptr)
+            escritos[formato] = pedido.imagen[formato];
+    return comprueba_ficheros_distintos(pedido, escritos);
 }
 
 // snprintf into a string, for the reasons below.
@@ -174,6 +202,12 @@ int numero_de_error(int error)
         return ELIBACC;
     case CB_ERROR_DEMASIADO_GRANDE:
         return EFBIG;
+    case CB_ERROR_ENLACE_AJENO:
+        return FALLO_ENLACE_AJENO;
+    case CB_ERROR_FIFO_AJENA:
+        return FALLO_FIFO_AJENA;
+    case CB_ERROR_FICHERO_AJENO:
+        return FALLO_FICHERO_AJENO;
     default:
         return EINVAL;
     }

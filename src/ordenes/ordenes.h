@@ -52,6 +52,13 @@ void anade_cifras(const char *cifras, std::string *texto);
 // Whether the request names any picture file.
 bool alguna_imagen(const peticion &pedido);
 
+// Two pictures to one file would leave only the last: a usage error, found before anything
+// is written. escritos are the files the pictures go to, by format (empty for none): the
+// names given, or for a batch a sample line's names, where one template given twice counts
+// even without the sample's directory. Returns SALIDA_BIEN or the status, already reported.
+int comprueba_ficheros_distintos(const peticion &pedido,
+                                 const std::string (&escritos)[NUM_FORMATOS]);
+
 // Whether argv holds an option of the program's own: one that starts with "--", or -h or
 // -V. Without one the arguments are the toolkit's and the program runs its dialogue.
 bool hay_ordenes(int argc, char **argv);

@@ -8,6 +8,7 @@ Usage: prueba_ficheros.py FSYNC_EN_ESPERA.so"""
 
 import atexit
 import os
+import re
 import resource
 import select
 import shutil
@@ -17,6 +18,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 from apoyo import comun
@@ -103,6 +105,47 @@ def misma_imagen(formato, datos):
         return datos == imagen(formato)
     quita = lambda b: b"\n".join(l for l in b.split(b"\n") if b"/CreationDate" not in l)
     return quita(datos) == quita(imagen(formato))
+
+
+NADIE = 65534
+COMO_NADIE = ["setpriv", "--reuid=%d" % NADIE, "--regid=%d" % NADIE, "--clear-groups"]
+# The longest name a shell writes, in a folder so deep that a name beside it of the
+# temporary's length would be too long.
+LARGO_HONDO = 4086
+IMAGEN_HONDA = "c.png"
+
+
+def ejecuta_como(quien, *args, **popen):
+    """Runs the program as root (quien None) or as nobody, through setpriv."""
+    if quien is None:
+        return comun.ejecuta(*args, **popen)
+    return comun.ejecuta(*args, delante=COMO_NADIE, binario=programa_para_otros(), **popen)
+
+
+def acl(ruta):
+    return subprocess.run(["getfacl", "-c", ruta], check=True, capture_output=True).stdout
+
+
+def atributos(ruta):
+    return {n: os.getxattr(ruta, n) for n in os.listxattr(ruta)}
+
+
+def estado_de(ruta):
+    """What a replacement must keep, or a refusal leave: bytes, inode, owner, mode, ACL and
+    extended attributes."""
+    st = os.stat(ruta)
+    return (lee(ruta), st.st_ino, st.st_uid, st.st_gid, st.st_mode, acl(ruta), atributos(ruta))
+
+
+def carpeta_honda(base):
+    """A folder whose name with '/' and IMAGEN_HONDA is LARGO_HONDO bytes long."""
+    objetivo = LARGO_HONDO - len(IMAGEN_HONDA) - 1
+    ruta = base
+    while len(ruta) < objetivo:
+        resto = objetivo - len(ruta) - 1
+        ruta = os.path.join(ruta, "d" * (resto if resto <= 250 else 200))
+    os.makedirs(ruta)
+    return ruta
 
 
 def mayor_libre_de_bloque():
@@ -324,7 +367,10 @@ class PruebaFicheros(unittest.TestCase):
         pegajoso = self.ruta("pegajoso")
         os.mkdir(solo_lectura, 0o755)
         os.mkdir(pegajoso)
-        os.chmod(pegajoso, 0o1777)
+        # Sticky and writable by the user's group, not by everyone: the rename cannot
+        # replace another user's file, and the rules of shared directories do not apply.
+        os.chown(pegajoso, 0, OTRO_GRUPO)
+        os.chmod(pegajoso, 0o1775)
         casos = [
             # directory, file mode, owner, status, message, mode after
             (solo_lectura, 0o666, (0, 0), 0, None, 0o666),
@@ -332,8 +378,7 @@ class PruebaFicheros(unittest.TestCase):
             # The user cannot change the mode; writing drops setuid and setgid all the same.
             (solo_lectura, 0o6777, (0, 0), 0, None, 0o777),
             (pegajoso, 0o666, (TERCER_USUARIO, TERCER_USUARIO), 0, None, 0o666),
-            (pegajoso, 0o644, (TERCER_USUARIO, TERCER_USUARIO), 1, b"operacion no permitida",
-             0o644),
+            (pegajoso, 0o644, (TERCER_USUARIO, TERCER_USUARIO), 1, b"permiso denegado", 0o644),
         ]
         for k, (directorio, modo, dueno, esperado, motivo, despues) in enumerate(casos):
             formato = FORMATOS[k % len(FORMATOS)]
@@ -454,6 +499,264 @@ class PruebaFicheros(unittest.TestCase):
                 self.assertNotIn(b"\x07", err)
                 self.assertLess(len(err), 600)
                 self.assertEqual(os.listdir(self.ruta("dir")), [])
+
+    def test_como_el_shell(self):
+        """What the shell's '>' refuses is refused, and what it keeps is kept, as root and
+        as nobody: the kernel's rules for a sticky directory that everyone may write, a
+        file the user may not write, ACLs and extended attributes, two pictures to one
+        file, and a name as long as the shell takes."""
+        def compartido(d):
+            t = os.path.join(d, "tmp")
+            os.mkdir(t)
+            os.chmod(t, 0o1777)
+            return t
+
+        def casa(d):
+            c = os.path.join(d, "casa")
+            os.mkdir(c)
+            os.chown(c, NADIE, NADIE)
+            return c
+
+        def enlace(ruta, objetivo, dueno):
+            os.symlink(objetivo, ruta)
+            os.lchown(ruta, dueno, dueno)
+
+        def con_acl(ruta, entrada):
+            subprocess.run(["setfacl", "-m", entrada, ruta], check=True)
+
+        def lector(ruta):
+            # Opened first without waiting, so that a write finds a reader.
+            descriptor = os.open(ruta, os.O_RDONLY | os.O_NONBLOCK)
+            self.addCleanup(os.close, descriptor)
+
+        # Each preparation makes its files in d and returns the arguments and the files to
+        # watch: left as they were by a refusal, kept but for the picture by a replacement.
+        def enlace_ajeno_a_root(d):
+            escribe(os.path.join(d, "secreto"))
+            enlace(os.path.join(compartido(d), "etiqueta.png"), os.path.join(d, "secreto"),
+                   NADIE)
+            return ["--png", os.path.join(d, "tmp", "etiqueta.png")], ["secreto"]
+
+        def enlace_ajeno_a_nadie(d):
+            escribe(os.path.join(d, "abierto.svg"), modo=0o666)
+            enlace(os.path.join(compartido(d), "e.svg"), "../abierto.svg", TERCER_USUARIO)
+            return ["--svg", os.path.join(d, "tmp", "e.svg")], ["abierto.svg"]
+
+        def enlace_ajeno_en_el_camino(d):
+            os.mkdir(os.path.join(d, "etc"))
+            escribe(os.path.join(d, "etc", "secreto"))
+            enlace(os.path.join(compartido(d), "etc"), "../etc", NADIE)
+            return ["--svg", os.path.join(d, "tmp", "etc", "secreto")], ["etc/secreto"]
+
+        def fifo_ajena(d):
+            fifo = os.path.join(compartido(d), "fifo")
+            os.mkfifo(fifo)
+            os.chown(fifo, NADIE, NADIE)
+            lector(fifo)
+            return ["--pdf", fifo], []
+
+        def fichero_ajeno(d):
+            escribe(os.path.join(compartido(d), "nadie.png"), dueno=(NADIE, NADIE))
+            return ["--png", os.path.join(d, "tmp", "nadie.png")], ["tmp/nadie.png"]
+
+        def de_root_sin_permiso(d):
+            escribe(os.path.join(casa(d), "ajeno.png"))
+            return ["--png", os.path.join(d, "casa", "ajeno.png")], ["casa/ajeno.png"]
+
+        def propio_de_solo_lectura(d):
+            escribe(os.path.join(casa(d), "propio.svg"), modo=0o444, dueno=(NADIE, NADIE))
+            return ["--svg", os.path.join(d, "casa", "propio.svg")], ["casa/propio.svg"]
+
+        def con_acl_de_root(d):
+            ruta = os.path.join(d, "acl.png")
+            escribe(ruta, modo=0o640)
+            con_acl(ruta, "user:nobody:rw-")
+            return ["--png", ruta], ["acl.png"]
+
+        def con_atributos_de_root(d):
+            ruta = os.path.join(d, "atributos.pdf")
+            escribe(ruta)
+            os.setxattr(ruta, "user.origen", b"prueba")
+            os.setxattr(ruta, "security.prueba", b"etiqueta")
+            return ["--pdf", ruta], ["atributos.pdf"]
+
+        def con_acl_de_nadie(d):
+            ruta = os.path.join(casa(d), "acl.svg")
+            escribe(ruta, modo=0o600, dueno=(NADIE, NADIE))
+            con_acl(ruta, "user:%d:r--" % TERCER_USUARIO)
+            os.setxattr(ruta, "user.origen", b"prueba")
+            return ["--svg", ruta], ["casa/acl.svg"]
+
+        def etiqueta_de_seguridad_de_nadie(d):
+            # Only root may set a security attribute: nobody's picture keeps it in place.
+            ruta = os.path.join(casa(d), "etiquetado.png")
+            escribe(ruta, dueno=(NADIE, NADIE))
+            os.setxattr(ruta, "security.prueba", b"etiqueta")
+            return ["--png", ruta], ["casa/etiquetado.png"]
+
+        def dos_con_un_nombre(d):
+            return ["--png", os.path.join(d, "x"), "--svg", os.path.join(d, "x")], []
+
+        def dos_por_un_enlace(d):
+            escribe(os.path.join(d, "x.svg"))
+            os.symlink("x.svg", os.path.join(d, "l.png"))
+            return ["--svg", os.path.join(d, "x.svg"), "--png", os.path.join(d, "l.png")], \
+                ["x.svg"]
+
+        def lote_con_un_nombre(d):
+            return ["--png", os.path.join(d, "{n}.x"), "--pdf", os.path.join(d, "{n}.x")], []
+
+        def lote_por_un_enlace(d):
+            os.mkdir(os.path.join(d, "a"))
+            os.symlink("a", os.path.join(d, "b"))
+            return ["--pdf", os.path.join(d, "a", "{valor}.pdf"),
+                    "--svg", os.path.join(d, "b", "{valor}.pdf")], []
+
+        def hondo_nuevo(d):
+            return ["--png", os.path.join(carpeta_honda(d), IMAGEN_HONDA)], []
+
+        def hondo_viejo(d):
+            ruta = os.path.join(carpeta_honda(os.path.join(casa(d), "h")), IMAGEN_HONDA)
+            subprocess.run(["chown", "-R", "%d:%d" % (NADIE, NADIE), os.path.join(d, "casa")],
+                           check=True)
+            escribe(ruta, dueno=(NADIE, NADIE))
+            return ["--png", ruta], [os.path.relpath(ruta, d)]
+
+        uno = ["--cifras", CIFRAS]
+        lote = ["--cifras", "-"]
+        casos = [
+            # name, who runs it, values, preparation, status, message, written in place
+            ("enlace ajeno, root", None, uno, enlace_ajeno_a_root, 1,
+             b"permiso denegado: enlace simbolico de otro usuario", None),
+            ("enlace ajeno, nadie", NADIE, uno, enlace_ajeno_a_nadie, 1,
+             b"permiso denegado: enlace simbolico de otro usuario", None),
+            ("enlace ajeno en el camino", None, uno, enlace_ajeno_en_el_camino, 1,
+             b"permiso denegado: enlace simbolico de otro usuario", None),
+            ("FIFO ajena", None, uno, fifo_ajena, 1, b"permiso denegado: FIFO de otro usuario",
+             None),
+            ("fichero ajeno", None, uno, fichero_ajeno, 1,
+             b"permiso denegado: fichero de otro usuario", None),
+            ("de root", NADIE, uno, de_root_sin_permiso, 1, b": permiso denegado\n", None),
+            ("propio 0444", NADIE, uno, propio_de_solo_lectura, 1, b": permiso denegado\n",
+             None),
+            ("ACL, root", None, uno, con_acl_de_root, 0, None, False),
+            ("atributos, root", None, uno, con_atributos_de_root, 0, None, False),
+            ("ACL, nadie", NADIE, uno, con_acl_de_nadie, 0, None, False),
+            ("seguridad, nadie", NADIE, uno, etiqueta_de_seguridad_de_nadie, 0, None, True),
+            ("dos a un nombre", None, uno, dos_con_un_nombre, 2, b"escriben el mismo fichero",
+             None),
+            ("dos por un enlace", None, uno, dos_por_un_enlace, 2,
+             b"escriben el mismo fichero", None),
+            ("lote, un nombre", None, lote, lote_con_un_nombre, 2, b"escriben el mismo fichero",
+             None),
+            ("lote, por un enlace", None, lote, lote_por_un_enlace, 2,
+             b"escriben el mismo fichero", None),
+            ("hondo, nuevo", None, uno, hondo_nuevo, 0, None, None),
+            ("hondo, viejo, nadie", NADIE, uno, hondo_viejo, 0, None, False),
+        ]
+        for k, (nombre, quien, valores, prepara, esperado, motivo, en_sitio) in enumerate(casos):
+            with self.subTest(caso=nombre):
+                d = self.ruta("caso%d" % k)
+                os.mkdir(d, 0o755)
+                args, vigilados = prepara(d)
+                vigilados = [os.path.join(d, v) for v in vigilados]
+                antes = {v: estado_de(v) for v in vigilados}
+                todo_antes = sorted(os.listdir(d))
+                es_lote = valores is lote
+                resultado = ejecuta_como(quien, *valores, *args,
+                                         entrada=b"12345\n12\n" if es_lote else None)
+                if esperado != 0:
+                    self.assertFallo(resultado, motivo, esperado)
+                    self.assertEqual(resultado[2].count(b"\n"), 2 if esperado == 2 else 1,
+                                     resultado[2])
+                    for v in vigilados:
+                        self.assertEqual(estado_de(v), antes[v])
+                    self.assertEqual(sorted(os.listdir(d)), todo_antes)
+                else:
+                    self.assertEqual(resultado, (0, TEXTO, b""))
+                    ruta = args[-1]
+                    self.assertTrue(misma_imagen(args[-2][2:], lee(ruta)))
+                    for v in vigilados:
+                        # Bytes and inode aside, the replacement keeps everything.
+                        self.assertEqual(estado_de(v)[2:], antes[v][2:])
+                        self.assertEqual(estado_de(v)[1] == antes[v][1], en_sitio)
+                for raiz, _, nombres in os.walk(d):
+                    self.assertEqual([n for n in nombres if n.startswith(".codigo_barras")],
+                                     [], raiz)
+
+    def test_lote_con_nombres_que_coinciden(self):
+        """Templates that differ can give a line one name twice, {n} and {valor} where the
+        value is the line's number: that line's second picture is refused, the first one
+        written, and the batch goes on."""
+        estado, out, err = comun.ejecuta("--cifras", "-", "--png", self.ruta("{n}.x"),
+                                         "--svg", self.ruta("{valor}.x"), entrada=b"1\n7\n3\n")
+        self.assertEqual(estado, SALIDA_FALLO, err)
+        self.assertEqual(out.count(b"\n"), 3)
+        self.assertEqual(err, b"".join(
+            PREFIJO + b"linea %d: no se puede escribir '%s': otra imagen de la misma linea va "
+            b"a ese fichero\n" % (n, self.ruta("%d.x" % n).encode()) for n in (1, 3)))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["1.x", "2.x", "3.x", "7.x"])
+        self.assertTrue(lee(self.ruta("1.x")).startswith(FIRMAS["png"]))
+        self.assertTrue(lee(self.ruta("7.x")).startswith(FIRMAS["svg"]))
+
+    def test_mensajes_de_una_linea(self):
+        """A message is a line of its own, written whole, that names what it is about
+        and shows nothing raw to a terminal."""
+        def entrada_cerrada():
+            estado, out, err = comun.ejecuta("-c", 'exec "$0" --cifras - <&-', comun.BINARIO,
+                                             binario="/bin/sh")
+            self.assertEqual((estado, out), (SALIDA_FALLO, b""), err)
+            self.assertEqual(err, PREFIJO + b"no se puede leer la entrada estandar: esta "
+                             b"cerrada\n")
+
+        def utf8_y_c1():
+            valor = b"\xff\xc2\x9b31m\xc3\xb1\xe2\x82"
+            estado, _, err = comun.ejecuta("--cifras", valor)
+            self.assertEqual(estado, SALIDA_FALLO, err)
+            self.assertIn(b"'\\377\\302\\23331m\xc3\xb1\\342\\202' no son cifras", err)
+            estado, _, err = comun.ejecuta("--cifras", CIFRAS, "--png",
+                                           os.path.join(self.dir.encode(), b"\xc2\x85", b"f.png"))
+            self.assertEqual(estado, SALIDA_FALLO, err)
+            self.assertIn(b"\\302\\205/f.png': no existe el directorio", err)
+
+        def ventana_tras_el_dialogo():
+            # The dialogue's last line has no line break; the message that the window
+            # cannot open starts a line of its own in the file both streams share.
+            registro = self.ruta("registro")
+            with open(registro, "wb") as f:
+                estado, _, _ = comun.ejecuta(entrada=b"1\n12345\n", stdout=f,
+                                             stderr=subprocess.STDOUT)
+            self.assertEqual(estado, SALIDA_FALLO)
+            texto = lee(registro)
+            self.assertIn(b"12345 - 3\n" + PREFIJO + b"no se puede abrir la ventana", texto)
+            self.assertTrue(texto.endswith(b"\n"), texto[-80:])
+
+        def dos_lotes_en_un_flujo():
+            # Two programs on one error stream: every message line comes out whole.
+            lineas = 20000
+            lector, escritor = os.pipe()
+            procesos = [subprocess.Popen([comun.BINARIO, "--cifras", "-"], stdin=subprocess.PIPE,
+                                         stdout=subprocess.DEVNULL, stderr=escritor,
+                                         env=comun.entorno()) for _ in range(2)]
+            os.close(escritor)
+            hilos = [threading.Thread(target=p.communicate, args=(b"x\n" * lineas,))
+                     for p in procesos]
+            for hilo in hilos:
+                hilo.start()
+            with os.fdopen(lector, "rb") as f:
+                leido = f.read()
+            for hilo in hilos:
+                hilo.join()
+            self.assertEqual([p.returncode for p in procesos], [SALIDA_FALLO] * 2)
+            mensaje = re.compile(rb"codigo_barras: linea \d+: 'x' no son cifras decimales: "
+                                 rb"solo valen 0 a 9")
+            partidas = [l for l in leido.split(b"\n")[:-1] if not mensaje.fullmatch(l)]
+            self.assertEqual((leido.count(b"\n"), partidas[:3]), (2 * lineas, []))
+
+        for caso in (entrada_cerrada, utf8_y_c1, ventana_tras_el_dialogo,
+                     dos_lotes_en_un_flujo):
+            with self.subTest(caso=caso.__name__):
+                caso()
 
     def test_salida_estandar_llena(self):
         """A full standard output stops the picture with that cause."""

@@ -48,7 +48,8 @@ PAQUETES = {
         "overrides": "paquete/lintian-overrides-biblioteca",
         "depende": [("cairo", r"libcairo2"), ("libpng", r"libpng16-16"),
                     ("libjpeg", r"libjpeg62-turbo"), ("C", r"libc6"),
-                    ("the font", r"fonts-dejavu-core")],
+                    ("the font", r"fonts-dejavu-core"), ("libacl", r"libacl1"),
+                    ("libattr", r"libattr1")],
     },
     "libcodigo-barras-dev": {
         "ficheros": ["./usr/include/codigo_barras/codigo_barras.h",
