@@ -66,16 +66,26 @@ static int prepara(const int *elementos, int cuantos, const cb_opciones_imagen *
     return CB_BIEN;
 }
 
+// What a label's measure needs: a code, a label's options and the module.
+static int prepara_medida(const int *elementos, int cuantos, const cb_opciones_imagen *opciones,
+                          const void *ancho, const void *alto, opciones_imagen *o,
+                          const tabla_imagen **tabla)
+{
+    if (!codigo_valido(elementos, cuantos) || !opciones_del_modulo(opciones, o) || !o->etiqueta ||
+        ancho == nullptr || alto == nullptr)
+        return CB_ERROR_ARGUMENTO;
+    *tabla = modulo_imagen();
+    return *tabla != nullptr ? CB_BIEN : CB_ERROR_MODULO;
+}
+
 int cb_tamano_etiqueta_png(const int *elementos, int cuantos, const cb_opciones_imagen *opciones,
                            long *ancho, long *alto)
 {
     opciones_imagen o;
-    if (!codigo_valido(elementos, cuantos) || !opciones_del_modulo(opciones, &o) || !o.etiqueta ||
-        ancho == nullptr || alto == nullptr)
-        return CB_ERROR_ARGUMENTO;
-    const tabla_imagen *tabla = modulo_imagen();
-    if (tabla == nullptr)
-        return CB_ERROR_MODULO;
+    const tabla_imagen *tabla;
+    int error = prepara_medida(elementos, cuantos, opciones, ancho, alto, &o, &tabla);
+    if (error != CB_BIEN)
+        return error;
     return tabla->tamano_etiqueta_png(elementos, cuantos, o, ancho, alto)
                ? CB_BIEN
                : CB_ERROR_DEMASIADO_GRANDE;
@@ -85,14 +95,11 @@ int cb_tamano_etiqueta_mm(const int *elementos, int cuantos, const cb_opciones_i
                           double *ancho, double *alto)
 {
     opciones_imagen o;
-    if (!codigo_valido(elementos, cuantos) || !opciones_del_modulo(opciones, &o) || !o.etiqueta ||
-        ancho == nullptr || alto == nullptr)
-        return CB_ERROR_ARGUMENTO;
-    const tabla_imagen *tabla = modulo_imagen();
-    if (tabla == nullptr)
-        return CB_ERROR_MODULO;
-    tabla->tamano_etiqueta_mm(elementos, cuantos, o, ancho, alto);
-    return CB_BIEN;
+    const tabla_imagen *tabla;
+    int error = prepara_medida(elementos, cuantos, opciones, ancho, alto, &o, &tabla);
+    if (error == CB_BIEN)
+        tabla->tamano_etiqueta_mm(elementos, cuantos, o, ancho, alto);
+    return error;
 }
 
 int cb_hay_letra_de_etiqueta(void)

@@ -4,10 +4,11 @@
 #error "MODULOS_DESDE_BIBLIOTECA must be defined by the build"
 #endif
 
+#include "carga.h"
+
 #include <dlfcn.h>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 
 // The directory this library was loaded from, as the dynamic loader knows it.
 static std::string directorio_de_la_biblioteca()
@@ -21,46 +22,37 @@ static std::string directorio_de_la_biblioteca()
     return barra == std::string::npos ? std::string(".") : ruta.substr(0, barra);
 }
 
-// The installed place first (MODULOS_DESDE_BIBLIOTECA, relative to the library); a build
-// tree keeps the modules beside the library. Never through the environment or the current
-// directory.
-static const void *carga(const char *nombre, const char *simbolo)
+// Once per process, from whichever thread asks first.
+struct modulo_perezoso {
+    std::once_flag una_vez;
+    const void *tabla;
+};
+
+// The installed place (MODULOS_DESDE_BIBLIOTECA, relative to the library) or, in a build
+// tree, beside the library.
+static const void *tabla_de(modulo_perezoso *m, const char *nombre, const char *simbolo)
 {
-    std::string directorio = directorio_de_la_biblioteca();
-    if (directorio.empty())
-        return nullptr;
-    const std::string lugares[] = {directorio + "/" + MODULOS_DESDE_BIBLIOTECA + "/" + nombre,
-                                   directorio + "/" + nombre};
-    for (const std::string &ruta : lugares) {
-        if (access(ruta.c_str(), F_OK) != 0)
-            continue;
-        // Kept for the life of the process, as every user of its tables may still hold them.
-        void *modulo = dlopen(ruta.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (modulo != nullptr)
-            return dlsym(modulo, simbolo);
-    }
-    return nullptr;
+    std::call_once(m->una_vez, [m, nombre, simbolo] {
+        std::string directorio = directorio_de_la_biblioteca();
+        std::string fallo;
+        m->tabla = directorio.empty() ? nullptr
+                                      : simbolo_de_modulo(directorio, MODULOS_DESDE_BIBLIOTECA,
+                                                          nombre, simbolo, &fallo);
+    });
+    return m->tabla;
 }
 
-// Once per process, from whichever thread asks first.
 const tabla_imagen *modulo_imagen()
 {
-    static std::once_flag una_vez;
-    static const tabla_imagen *tabla;
-    std::call_once(una_vez, [] {
-        tabla = static_cast<const tabla_imagen *>(carga(MODULO_IMAGEN, NOMBRE_TABLA_IMAGEN));
-    });
-    return tabla;
+    static modulo_perezoso imagen;
+    return static_cast<const tabla_imagen *>(tabla_de(&imagen, MODULO_IMAGEN, NOMBRE_TABLA_IMAGEN));
 }
 
 const tabla_lectura *modulo_lectura()
 {
-    static std::once_flag una_vez;
-    static const tabla_lectura *tabla;
-    std::call_once(una_vez, [] {
-        tabla = static_cast<const tabla_lectura *>(carga(MODULO_LECTURA, NOMBRE_TABLA_LECTURA));
-    });
-    return tabla;
+    static modulo_perezoso lectura;
+    return static_cast<const tabla_lectura *>(
+        tabla_de(&lectura, MODULO_LECTURA, NOMBRE_TABLA_LECTURA));
 }
 
 bool copia_con_modulo(int viejo, int nuevo, const char *nombre)

@@ -1,5 +1,6 @@
 #include "modulos.h"
 
+#include "carga.h"
 #include "modulo_ventana.h"
 
 #ifndef DIRECTORIO_MODULOS
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <limits.h>
 #include <string>
 #include <unistd.h>
@@ -32,38 +32,14 @@ static std::string directorio_del_programa()
     return programa.substr(0, programa.rfind('/'));
 }
 
-// The installed place first; a build tree keeps the module beside the executable.
-static void *carga_modulo(const char *nombre, std::string *fallo)
+static void *simbolo_del_modulo(const char *nombre, const char *simbolo, std::string *fallo)
 {
     std::string directorio = directorio_del_programa();
     if (directorio.empty()) {
         *fallo = "no se encuentra el propio programa";
         return nullptr;
     }
-    const std::string lugares[] = {directorio + "/" + DIRECTORIO_MODULOS + "/" + nombre,
-                                   directorio + "/" + nombre};
-    *fallo = std::string("no se encuentra ") + nombre;
-    for (const std::string &ruta : lugares) {
-        if (access(ruta.c_str(), F_OK) != 0)
-            continue;
-        void *modulo = dlopen(ruta.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (modulo != nullptr)
-            return modulo;
-        const char *error = dlerror();
-        *fallo = error != nullptr ? error : ruta;
-    }
-    return nullptr;
-}
-
-static void *simbolo_del_modulo(const char *nombre, const char *simbolo, std::string *fallo)
-{
-    void *modulo = carga_modulo(nombre, fallo);
-    if (modulo == nullptr)
-        return nullptr;
-    void *encontrado = dlsym(modulo, simbolo);
-    if (encontrado == nullptr)
-        *fallo = std::string("el modulo no tiene ") + simbolo;
-    return encontrado;
+    return simbolo_de_modulo(directorio, DIRECTORIO_MODULOS, nombre, simbolo, fallo);
 }
 
 void sin_pantalla(const char *nombre)
