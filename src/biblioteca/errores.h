@@ -5,6 +5,7 @@
 #include "fichero.h"
 
 #include <cerrno>
+#include <new>
 
 // 0 is CB_BIEN; ENOMEM, CB_ERROR_MEMORIA; ELIBACC, CB_ERROR_MODULO; the file layer's own
 // refusals their codes; any other value, CB_ERROR_SISTEMA with errno set to it.
@@ -39,4 +40,22 @@ inline bool codigo_valido(const int *elementos, int cuantos)
         if (elementos[k] < CB_ESTRECHO || elementos[k] > CB_DELIMITADOR)
             return false;
     return true;
+}
+
+// No exception leaves the C API: in a catch block, the error code of the one caught (memory
+// that ran out is CB_ERROR_MEMORIA), or as an errno value for a writer.
+inline int numero_de_excepcion()
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc &) {
+        return ENOMEM;
+    } catch (...) {
+        return EIO;
+    }
+}
+
+inline int error_de_excepcion()
+{
+    return error_de_sistema(numero_de_excepcion());
 }

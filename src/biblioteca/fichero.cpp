@@ -3,6 +3,7 @@
 #include "errores.h"
 #include "modulos.h"
 
+#include <memory>
 #include <new>
 
 struct cb_fichero {
@@ -10,44 +11,52 @@ struct cb_fichero {
 };
 
 int cb_fichero_abre(const char *ruta, cb_fichero **fichero)
-{
+try {
     if (ruta == nullptr || fichero == nullptr)
         return CB_ERROR_ARGUMENTO;
     *fichero = nullptr;
-    cb_fichero *f = new (std::nothrow) cb_fichero;
+    std::unique_ptr<cb_fichero> f(new (std::nothrow) cb_fichero);
     if (f == nullptr)
         return CB_ERROR_MEMORIA;
     int fallo = abre_destino(ruta, &f->d, copia_con_modulo);
-    if (fallo != 0) {
-        delete f;
+    if (fallo != 0)
         return error_de_sistema(fallo);
-    }
-    *fichero = f;
+    *fichero = f.release();
     return CB_BIEN;
+} catch (...) {
+    return error_de_excepcion();
 }
 
 int cb_fichero_escribe(void *fichero, const unsigned char *datos, size_t largo)
-{
+try {
     if (fichero == nullptr || (datos == nullptr && largo > 0))
         return EINVAL;
     return escribe_destino(&static_cast<cb_fichero *>(fichero)->d, datos, largo);
+} catch (...) {
+    return numero_de_excepcion();
 }
 
 int cb_fichero_cierra(cb_fichero *fichero, int completo)
-{
+try {
     if (fichero == nullptr)
         return CB_ERROR_ARGUMENTO;
     int fallo = cierra_destino(&fichero->d, completo != 0);
     delete fichero;
     return error_de_sistema(fallo);
+} catch (...) {
+    return error_de_excepcion();
 }
 
 int cb_mismo_fichero(const char *una, const char *otra)
-{
+try {
     return una != nullptr && otra != nullptr && mismo_fichero(una, otra);
+} catch (...) {
+    return 0;
 }
 
 int cb_es_salida_estandar(const char *ruta)
-{
+try {
     return ruta != nullptr && es_salida_estandar(ruta);
+} catch (...) {
+    return 0;
 }

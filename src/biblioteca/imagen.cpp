@@ -80,7 +80,7 @@ static int prepara_medida(const int *elementos, int cuantos, const cb_opciones_i
 
 int cb_tamano_etiqueta_png(const int *elementos, int cuantos, const cb_opciones_imagen *opciones,
                            long *ancho, long *alto)
-{
+try {
     opciones_imagen o;
     const tabla_imagen *tabla;
     int error = prepara_medida(elementos, cuantos, opciones, ancho, alto, &o, &tabla);
@@ -89,30 +89,36 @@ int cb_tamano_etiqueta_png(const int *elementos, int cuantos, const cb_opciones_
     return tabla->tamano_etiqueta_png(elementos, cuantos, o, ancho, alto)
                ? CB_BIEN
                : CB_ERROR_DEMASIADO_GRANDE;
+} catch (...) {
+    return error_de_excepcion();
 }
 
 int cb_tamano_etiqueta_mm(const int *elementos, int cuantos, const cb_opciones_imagen *opciones,
                           double *ancho, double *alto)
-{
+try {
     opciones_imagen o;
     const tabla_imagen *tabla;
     int error = prepara_medida(elementos, cuantos, opciones, ancho, alto, &o, &tabla);
     if (error == CB_BIEN)
         tabla->tamano_etiqueta_mm(elementos, cuantos, o, ancho, alto);
     return error;
+} catch (...) {
+    return error_de_excepcion();
 }
 
 int cb_hay_letra_de_etiqueta(void)
-{
+try {
     const tabla_imagen *tabla = modulo_imagen();
     if (tabla == nullptr)
         return -CB_ERROR_MODULO;
     return tabla->hay_letra_de_etiqueta() ? 1 : 0;
+} catch (...) {
+    return -error_de_excepcion();
 }
 
 int cb_imagen_a_escritor(const int *elementos, int cuantos, const cb_opciones_imagen *opciones,
                          cb_escritor escribe, void *cierre)
-{
+try {
     opciones_imagen o;
     const tabla_imagen *tabla;
     if (escribe == nullptr)
@@ -122,6 +128,8 @@ int cb_imagen_a_escritor(const int *elementos, int cuantos, const cb_opciones_im
         return error;
     return error_de_sistema(
         tabla->dibuja_imagen(opciones->formato, elementos, cuantos, o, escribe, cierre));
+} catch (...) {
+    return error_de_excepcion();
 }
 
 // A block that grows as the picture comes.
@@ -154,7 +162,7 @@ static int escribe_en_memoria(void *cierre, const unsigned char *datos, size_t l
 
 int cb_imagen_a_memoria(const int *elementos, int cuantos, const cb_opciones_imagen *opciones,
                         unsigned char **datos, size_t *largo)
-{
+try {
     if (datos == nullptr || largo == nullptr)
         return CB_ERROR_ARGUMENTO;
     *datos = nullptr;
@@ -170,6 +178,8 @@ int cb_imagen_a_memoria(const int *elementos, int cuantos, const cb_opciones_ima
     *datos = m.datos;
     *largo = m.largo;
     return CB_BIEN;
+} catch (...) {
+    return error_de_excepcion();
 }
 
 void cb_libera(void *datos)
@@ -179,7 +189,7 @@ void cb_libera(void *datos)
 
 int cb_imagen_a_fichero(const int *elementos, int cuantos, const cb_opciones_imagen *opciones,
                         const char *ruta)
-{
+try {
     opciones_imagen o;
     const tabla_imagen *tabla;
     if (ruta == nullptr)
@@ -199,6 +209,8 @@ int cb_imagen_a_fichero(const int *elementos, int cuantos, const cb_opciones_ima
         &d);
     int al_cerrar = cierra_destino(&d, fallo == 0);
     return error_de_sistema(fallo != 0 ? fallo : al_cerrar);
+} catch (...) {
+    return error_de_excepcion();
 }
 
 struct cb_hoja {
@@ -208,7 +220,7 @@ struct cb_hoja {
 
 int cb_hoja_abre(const cb_opciones_imagen *opciones, cb_escritor escribe, void *cierre,
                  cb_hoja **hoja)
-{
+try {
     opciones_imagen o;
     if (hoja == nullptr || escribe == nullptr || !opciones_del_modulo(opciones, &o))
         return CB_ERROR_ARGUMENTO;
@@ -227,20 +239,26 @@ int cb_hoja_abre(const cb_opciones_imagen *opciones, cb_escritor escribe, void *
     }
     *hoja = nueva;
     return CB_BIEN;
+} catch (...) {
+    return error_de_excepcion();
 }
 
 int cb_hoja_anade(cb_hoja *hoja, const int *elementos, int cuantos)
-{
+try {
     if (hoja == nullptr || !codigo_valido(elementos, cuantos))
         return CB_ERROR_ARGUMENTO;
     return error_de_sistema(hoja->tabla->anade_pagina(hoja->hoja, elementos, cuantos));
+} catch (...) {
+    return error_de_excepcion();
 }
 
 int cb_hoja_cierra(cb_hoja *hoja)
-{
+try {
     if (hoja == nullptr)
         return CB_ERROR_ARGUMENTO;
     int fallo = hoja->tabla->cierra_hoja_pdf(hoja->hoja);
     free(hoja);
     return error_de_sistema(fallo);
+} catch (...) {
+    return error_de_excepcion();
 }
