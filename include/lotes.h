@@ -15,6 +15,9 @@ constexpr const char *VALOR_ENTRADA_ESTANDAR = "-";
 // a value never reaches another directory.
 constexpr const char *MARCA_NUMERO = "{n}";
 constexpr const char *MARCA_VALOR = "{valor}";
+// {n:0W}: the line's number padded with zeros to W digits, W from 1 to 9, so that a
+// listing of the files sorts in the order of the lines.
+constexpr const char *MARCA_NUMERO_CON_ANCHO = "{n:0";
 
 // The longest line kept: longer than any valid value. The rest of a longer line is read
 // and dropped, so that memory does not grow with it.

@@ -6,6 +6,7 @@
 #include "fichero.h"
 #include "imagen.h"
 #include "mensajes.h"
+#include "salida_lote.h"
 #include "temporales.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -51,6 +53,8 @@ struct trabajo {
     int elementos[MAX_ELEMENTOS];
     int cuantos;
     std::string respuesta;
+    // The line's numbered messages, written out with its answer, in the order of the lines.
+    std::string mensajes;
     destino destinos[NUM_FORMATOS];
     bool abierto[NUM_FORMATOS];
     int fallo[NUM_FORMATOS];
@@ -87,6 +91,10 @@ struct lote {
     trabajo unico;
     int estado;
     bool salida_perdida;
+    int error_salida;
+    // Each answer goes out as soon as its files are in place, so that a reader that goes
+    // away is seen at the next line.
+    bool respuesta_a_respuesta;
 };
 
 bool es_lote(const peticion &pedido)
@@ -95,9 +103,29 @@ bool es_lote(const peticion &pedido)
     return valor != nullptr && strcmp(valor, VALOR_ENTRADA_ESTANDAR) == 0;
 }
 
+// The width of a {n:0W} at texto; 0 where there is none.
+static int ancho_de_marca(const char *texto)
+{
+    size_t largo = strlen(MARCA_NUMERO_CON_ANCHO);
+    if (strncmp(texto, MARCA_NUMERO_CON_ANCHO, largo) != 0)
+        return 0;
+    char cifra = texto[largo];
+    return cifra >= '1' && cifra <= '9' && texto[largo + 1] == '}' ? cifra - '0' : 0;
+}
+
+// A "{n:" that is no {n:0W}, or nullptr.
+static const char *marca_mal_formada(const char *ruta)
+{
+    for (const char *k = strstr(ruta, "{n:"); k != nullptr; k = strstr(k + 1, "{n:"))
+        if (ancho_de_marca(k) == 0)
+            return k;
+    return nullptr;
+}
+
 static bool con_marcas(const char *ruta)
 {
-    return strstr(ruta, MARCA_NUMERO) != nullptr || strstr(ruta, MARCA_VALOR) != nullptr;
+    return strstr(ruta, MARCA_NUMERO) != nullptr || strstr(ruta, MARCA_VALOR) != nullptr ||
+           strstr(ruta, MARCA_NUMERO_CON_ANCHO) != nullptr;
 }
 
 static const char *const nombre_formato[NUM_FORMATOS] = {"--png", "--svg", "--pdf"};
@@ -115,6 +143,10 @@ int comprueba_lote(const peticion &pedido)
                            "con valores de la entrada estandar, '%s' no puede ir a la salida "
                            "estandar ('-')",
                            nombre_formato[formato]);
+        if (marca_mal_formada(ruta) != nullptr)
+            return informa(SALIDA_USO,
+                           "en el nombre de '%s', el ancho de {n:0W} es una cifra de 1 a 9: %s",
+                           nombre_formato[formato], visible(ruta).c_str());
         if (formato != FORMATO_PDF && !con_marcas(ruta))
             return informa(SALIDA_USO,
                            "con valores de la entrada estandar, el nombre de '%s' necesita "
@@ -125,20 +157,28 @@ int comprueba_lote(const peticion &pedido)
     return SALIDA_BIEN;
 }
 
-static void sustituye(std::string *nombre, const char *marca, const std::string &sustituto)
-{
-    size_t largo = strlen(marca);
-    for (size_t k = nombre->find(marca); k != std::string::npos;
-         k = nombre->find(marca, k + sustituto.size()))
-        nombre->replace(k, largo, sustituto);
-}
-
 // The name of a line's file: every placeholder replaced.
 static std::string nombre_de_fichero(const char *plantilla, const trabajo &t)
 {
-    std::string nombre = plantilla;
-    sustituye(&nombre, MARCA_NUMERO, std::to_string(t.numero));
-    sustituye(&nombre, MARCA_VALOR, t.valor);
+    std::string nombre;
+    const size_t largo_numero = strlen(MARCA_NUMERO), largo_valor = strlen(MARCA_VALOR);
+    for (const char *k = plantilla; *k != '\0';) {
+        int ancho = ancho_de_marca(k);
+        if (strncmp(k, MARCA_NUMERO, largo_numero) == 0) {
+            nombre += std::to_string(t.numero);
+            k += largo_numero;
+        } else if (strncmp(k, MARCA_VALOR, largo_valor) == 0) {
+            nombre += t.valor;
+            k += largo_valor;
+        } else if (ancho > 0) {
+            char numero[32];
+            snprintf(numero, sizeof numero, "%0*ld", ancho, t.numero);
+            nombre += numero;
+            k += strlen(MARCA_NUMERO_CON_ANCHO) + 2;
+        } else {
+            nombre += *k++;
+        }
+    }
     return nombre;
 }
 
@@ -187,12 +227,41 @@ static int falla(lote *l, int estado)
     return estado;
 }
 
-// Puts a line's files in place, adds its page to the sheet and writes its answer.
+static void pierde_salida(lote *l, int error)
+{
+    if (error != 0 && !l->salida_perdida) {
+        l->salida_perdida = true;
+        l->error_salida = error;
+    }
+}
+
+// Writes out the messages, then the answers.
+static void vacia_salidas(lote *l)
+{
+    vacia_canal(CANAL_MENSAJES);
+    pierde_salida(l, vacia_canal(CANAL_RESPUESTAS));
+}
+
+// Once the output is lost, a line's files are dropped: no picture without its answer.
+static void descarta(lote *l, trabajo *t)
+{
+    for (int formato = 0; formato < NUM_FORMATOS; formato++)
+        if (l->plantilla[formato] != nullptr && t->valido && t->abierto[formato])
+            cierra_destino(&t->destinos[formato], false);
+}
+
+// Puts a line's files in place, adds its page to the sheet and holds its messages and its
+// answer, with the signals held off: a signal then finds the files and the answer alike.
 static void entrega(lote *l, trabajo *t)
 {
+    if (l->salida_perdida)
+        return descarta(l, t);
+    bool con_ficheros = false;
+    bloquea_senales();
     for (int formato = 0; formato < NUM_FORMATOS; formato++) {
         if (l->plantilla[formato] == nullptr || !t->valido)
             continue;
+        con_ficheros = true;
         destino *d = &t->destinos[formato];
         int fallo = t->fallo[formato];
         if (t->abierto[formato]) {
@@ -200,17 +269,21 @@ static void entrega(lote *l, trabajo *t)
             if (fallo == 0)
                 fallo = al_cerrar;
         }
-        if (fallo != 0)
-            falla(l, informa(SALIDA_FALLO, "linea %ld: no se puede escribir %s: %s", t->numero,
-                             visible(d->ruta.c_str()).c_str(), razon(fallo)));
+        if (fallo != 0) {
+            falla(l, SALIDA_FALLO);
+            t->mensajes += texto_de_mensaje("linea %ld: no se puede escribir %s: %s", t->numero,
+                                            visible(d->ruta.c_str()).c_str(), razon(fallo));
+        }
     }
     if (t->valido && l->hoja != nullptr && l->fallo_hoja == 0) {
         l->fallo_hoja = anade_pagina(l->hoja, t->elementos, t->cuantos);
         l->paginas++;
     }
-    fwrite(t->respuesta.data(), 1, t->respuesta.size(), stdout);
-    if (ferror(stdout))
-        l->salida_perdida = true;
+    anade_al_canal(CANAL_MENSAJES, t->mensajes.data(), t->mensajes.size());
+    anade_al_canal(CANAL_RESPUESTAS, t->respuesta.data(), t->respuesta.size());
+    desbloquea_senales();
+    if (con_ficheros && l->respuesta_a_respuesta)
+        vacia_salidas(l);
 }
 
 // Hands out, in order, every line already drawn at the head of the ring; with todas,
@@ -239,8 +312,7 @@ static void entrega_hechos(lote *l, bool todas)
 static void entrega_todo(lote *l)
 {
     entrega_hechos(l, true);
-    if (fflush(stdout) != 0 || ferror(stdout))
-        l->salida_perdida = true;
+    vacia_salidas(l);
 }
 
 static bool hay_entrada_esperando()
@@ -329,21 +401,21 @@ static bool lee_linea(lote *l, linea_leida *linea)
     return true;
 }
 
-// What is wrong with a line, reported with its number; SALIDA_BIEN for a good one.
-static int comprueba_linea(const lote &l, long numero, const linea_leida &linea)
+// The message that says what is wrong with a line, with its number; empty for a good one.
+static std::string comprueba_linea(const lote &l, long numero, const linea_leida &linea)
 {
     const char *valor = linea.valor;
     if (linea.largo == 0)
-        return informa(SALIDA_FALLO, "linea %ld: vacia", numero);
+        return texto_de_mensaje("linea %ld: vacia", numero);
     if (linea.largo > LARGO_MAXIMO_LINEA)
-        return informa(SALIDA_FALLO, "linea %ld: %zu caracteres, demasiados para un valor", numero,
-                       linea.largo);
+        return texto_de_mensaje("linea %ld: %zu caracteres, demasiados para un valor", numero,
+                                linea.largo);
     if (linea.con_nulo)
-        return informa(SALIDA_FALLO, "linea %ld: contiene un caracter nulo", numero);
+        return texto_de_mensaje("linea %ld: contiene un caracter nulo", numero);
     std::string motivo = l.cifras ? motivo_cifras(valor) : motivo_barras(valor);
     if (motivo.empty())
-        return SALIDA_BIEN;
-    return informa(SALIDA_FALLO, "linea %ld: %s", numero, motivo.c_str());
+        return motivo;
+    return texto_de_mensaje("linea %ld: %s", numero, motivo.c_str());
 }
 
 // The answer of a good line, and its code for the pictures; the code is built in final,
@@ -373,7 +445,10 @@ static void prepara(lote *l, const linea_leida &linea, trabajo *t)
     t->numero = l->lineas;
     t->hecho = false;
     memcpy(t->valor, linea.valor, linea.guardados + 1);
-    t->valido = falla(l, comprueba_linea(*l, t->numero, linea)) == SALIDA_BIEN;
+    t->mensajes = comprueba_linea(*l, t->numero, linea);
+    t->valido = t->mensajes.empty();
+    if (!t->valido)
+        falla(l, SALIDA_FALLO);
     if (t->valido)
         responde(*l, t);
     else
@@ -417,8 +492,11 @@ static void abre_taller(lote *l, taller *dibujo, int ficheros_por_linea)
     dibujo->publicados = dibujo->siguiente = dibujo->entregados = 0;
     dibujo->cierre = false;
     l->dibujo = dibujo;
+    // The drawing threads inherit the signals blocked: a handler runs in this one only.
+    bloquea_senales();
     for (unsigned k = 0; k < hilos; k++)
         dibujo->hilos.emplace_back(trabaja, l);
+    desbloquea_senales();
 }
 
 static void cierra_taller(lote *l)
@@ -449,7 +527,8 @@ static int abre_hoja(lote *l, const char *ruta)
                    razon(ELIBACC));
 }
 
-// A sheet with no page is not written.
+// A sheet with no page is not written, and is a failure: a script would go on with
+// whatever file had the name before.
 static void cierra_hoja(lote *l)
 {
     int fallo = cierra_hoja_pdf(l->hoja);
@@ -459,6 +538,14 @@ static void cierra_hoja(lote *l)
     int al_cerrar = cierra_destino(&l->destino_hoja, completo);
     if (fallo == 0)
         fallo = al_cerrar;
+    const char *ruta = l->destino_hoja.ruta.c_str();
+    if (fallo == 0 && !completo) {
+        struct stat st;
+        bool habia = lstat(ruta, &st) == 0;
+        falla(l, informa(SALIDA_FALLO, "no se escribe %s: ninguna linea valida, ninguna pagina%s",
+                         visible(ruta).c_str(),
+                         habia ? "; el fichero anterior queda como estaba" : ""));
+    }
     if (fallo != 0)
         falla(l, informa(SALIDA_FALLO, "no se puede escribir %s: %s",
                          visible(l->destino_hoja.ruta.c_str()).c_str(), razon(fallo)));
@@ -483,6 +570,8 @@ int ejecuta_lote(const peticion &pedido, const opciones_imagen &opciones)
         return SALIDA_FALLO;
     }
     final = static_cast<int *>(reserva(sizeof(int) * MAX_ELEMENTOS));
+    prepara_salida_lote();
+    l->respuesta_a_respuesta = respuestas_a_tuberia();
     taller dibujo;
     if (por_linea > 0)
         abre_taller(l, &dibujo, por_linea);
@@ -499,11 +588,15 @@ int ejecuta_lote(const peticion &pedido, const opciones_imagen &opciones)
     }
     if (l->dibujo != nullptr)
         cierra_taller(l);
+    vacia_salidas(l);
     if (l->hoja != nullptr)
         cierra_hoja(l);
     if (l->entrada.error != 0)
         falla(l, informa(SALIDA_FALLO, "no se puede leer la entrada estandar: %s",
                          razon(l->entrada.error)));
+    if (l->salida_perdida)
+        informa(SALIDA_FALLO, "no se puede escribir en la salida estandar: %s",
+                razon(l->error_salida));
     int estado = l->salida_perdida ? SALIDA_FALLO : l->estado;
     free(final);
     final = nullptr;

@@ -47,6 +47,30 @@ int informa(int estado, const char *formato, ...)
     return estado;
 }
 
+std::string texto_de_mensaje(const char *formato, ...)
+{
+    va_list argumentos;
+    va_start(argumentos, formato);
+    char corto[256];
+    int largo = vsnprintf(corto, sizeof corto, formato, argumentos);
+    va_end(argumentos);
+    std::string texto = PROGRAMA;
+    texto += ": ";
+    if (largo < 0)
+        return texto + "\n";
+    if (static_cast<size_t>(largo) < sizeof corto) {
+        texto.append(corto, static_cast<size_t>(largo));
+    } else {
+        size_t inicio = texto.size();
+        texto.resize(inicio + static_cast<size_t>(largo) + 1);
+        va_start(argumentos, formato);
+        vsnprintf(&texto[inicio], static_cast<size_t>(largo) + 1, formato, argumentos);
+        va_end(argumentos);
+        texto.pop_back();
+    }
+    return texto + "\n";
+}
+
 std::string visible(const char *valor)
 {
     size_t largo = strlen(valor);
