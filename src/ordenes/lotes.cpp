@@ -257,11 +257,13 @@ static void entrega(lote *l, trabajo *t)
     if (l->salida_perdida)
         return descarta(l, t);
     bool con_ficheros = false;
-    bloquea_senales();
+    for (int formato = 0; formato < NUM_FORMATOS; formato++)
+        con_ficheros = con_ficheros || (l->plantilla[formato] != nullptr && t->valido);
+    if (con_ficheros)
+        bloquea_senales();
     for (int formato = 0; formato < NUM_FORMATOS; formato++) {
         if (l->plantilla[formato] == nullptr || !t->valido)
             continue;
-        con_ficheros = true;
         destino *d = &t->destinos[formato];
         int fallo = t->fallo[formato];
         if (t->abierto[formato]) {
@@ -281,8 +283,10 @@ static void entrega(lote *l, trabajo *t)
     }
     anade_al_canal(CANAL_MENSAJES, t->mensajes.data(), t->mensajes.size());
     anade_al_canal(CANAL_RESPUESTAS, t->respuesta.data(), t->respuesta.size());
+    if (!con_ficheros)
+        return;
     desbloquea_senales();
-    if (con_ficheros && l->respuesta_a_respuesta)
+    if (l->respuesta_a_respuesta)
         vacia_salidas(l);
 }
 

@@ -3,13 +3,16 @@
 #include "consola.h"
 #include "temporales.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,28 +27,31 @@ struct canal {
     char bloque[TAM_BLOQUE_SALIDA];
     std::atomic<size_t> listos;
     std::atomic<size_t> enviados;
-    // The most that one write sends: to a pipe, no more than it takes at once, so that a
-    // write with the signals blocked never waits for the reader.
+    // The most that one write sends: to a pipe or a terminal, no more than it takes at
+    // once, so that a write with the signals blocked does not wait for the reader.
     size_t trozo;
+    // A pipe's capacity, for how much it takes at once; 0 for anything else.
+    size_t capacidad_tuberia;
     int error;
 };
 
 static_assert(std::atomic<size_t>::is_always_lock_free, "a signal handler reads the marks");
 
 static canal canales[NUM_CANALES];
+// The mask before the outermost bloquea_senales, and the one it sets.
 static sigset_t mascara_anterior;
+static sigset_t mascara_bloqueada;
 static int bloqueos;
 
 void bloquea_senales()
 {
     if (bloqueos++ > 0)
         return;
-    sigset_t todas;
-    sigfillset(&todas);
+    sigfillset(&mascara_bloqueada);
     // A fault must still reach its handler, or end the process as it does.
     for (int sincrona : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT})
-        sigdelset(&todas, sincrona);
-    pthread_sigmask(SIG_BLOCK, &todas, &mascara_anterior);
+        sigdelset(&mascara_bloqueada, sincrona);
+    pthread_sigmask(SIG_BLOCK, &mascara_bloqueada, &mascara_anterior);
 }
 
 void desbloquea_senales()
@@ -55,11 +61,11 @@ void desbloquea_senales()
 }
 
 // The end of the longest run of whole lines from desde that one write may send.
-static size_t fin_del_trozo(const canal &c, size_t desde, size_t hasta)
+static size_t fin_del_trozo(const canal &c, size_t desde, size_t hasta, size_t trozo)
 {
-    if (hasta - desde <= c.trozo)
+    if (hasta - desde <= trozo)
         return hasta;
-    size_t limite = desde + c.trozo;
+    size_t limite = desde + trozo;
     for (size_t k = limite; k > desde; k--)
         if (c.bloque[k - 1] == '\n')
             return k;
@@ -80,7 +86,7 @@ static void escribe_lo_guardado()
                 (vigilado.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
                 break;
             ssize_t n = write(c.descriptor, c.bloque + enviados,
-                              fin_del_trozo(c, enviados, listos) - enviados);
+                              fin_del_trozo(c, enviados, listos, c.trozo) - enviados);
             if (n > 0)
                 enviados += static_cast<size_t>(n);
             else if (n == 0 || (errno != EINTR && !aun_no_esta_listo(errno)))
@@ -99,8 +105,11 @@ void prepara_salida_lote()
         c.enviados.store(0);
         c.error = 0;
         struct stat st;
-        bool fichero = fstat(c.descriptor, &st) == 0 && S_ISREG(st.st_mode);
-        c.trozo = fichero ? sizeof c.bloque : PIPE_BUF;
+        bool espera_al_lector = fstat(c.descriptor, &st) != 0 || S_ISFIFO(st.st_mode) ||
+                                S_ISSOCK(st.st_mode) || isatty(c.descriptor);
+        c.trozo = espera_al_lector ? PIPE_BUF : sizeof c.bloque;
+        int capacidad = S_ISFIFO(st.st_mode) ? fcntl(c.descriptor, F_GETPIPE_SZ) : -1;
+        c.capacidad_tuberia = capacidad > 0 ? static_cast<size_t>(capacidad) : 0;
     }
     al_terminar_por_senal(escribe_lo_guardado);
 }
@@ -111,32 +120,61 @@ bool respuestas_a_tuberia()
     return fstat(STDOUT_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
+// What a pipe takes without waiting: its free pages but one, as the unread bytes may
+// start in the middle of one; PIPE_BUF when that cannot be told.
+static size_t cabe_en_tuberia(const canal &c)
+{
+    int sin_leer;
+    if (c.capacidad_tuberia == 0 || ioctl(c.descriptor, FIONREAD, &sin_leer) != 0)
+        return c.trozo;
+    size_t pagina = PIPE_BUF;
+    size_t paginas = c.capacidad_tuberia / pagina;
+    size_t ocupadas = (static_cast<size_t>(sin_leer) + pagina - 1) / pagina + 1;
+    return paginas > ocupadas + 1 ? (paginas - ocupadas) * pagina : c.trozo;
+}
+
+// Whether the output takes a write, waiting with the signals as they were before the
+// block; false with errno set when the wait fails.
+static bool espera_sitio(const canal &c, const sigset_t *durante_la_espera)
+{
+    for (;;) {
+        pollfd vigilado = {c.descriptor, POLLOUT, 0};
+        int n = ppoll(&vigilado, 1, nullptr, durante_la_espera);
+        if (n > 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            return false;
+    }
+}
+
 int vacia_canal(canal_lote cual)
 {
     canal &c = canales[cual];
     size_t listos = c.listos.load();
+    // The writes go with the signals blocked, so that the mark of what went out is always
+    // true for a handler; the waits go with them free, where a signal writes the block
+    // itself. Inside a caller's block, they stay blocked throughout.
+    bool ya_bloqueadas = bloqueos > 0;
+    bloquea_senales();
+    const sigset_t *durante_la_espera = ya_bloqueadas ? &mascara_bloqueada : &mascara_anterior;
     while (c.error == 0 && c.enviados.load() < listos) {
         size_t enviados = c.enviados.load();
-        // Waiting with the signals free: a signal here writes the block itself.
-        if (c.trozo < sizeof c.bloque && !espera_descriptor(c.descriptor, POLLOUT))
+        if (c.trozo < sizeof c.bloque && !espera_sitio(c, durante_la_espera)) {
             c.error = errno;
-        if (c.error != 0)
             break;
-        bloquea_senales();
-        ssize_t n =
-            write(c.descriptor, c.bloque + enviados, fin_del_trozo(c, enviados, listos) - enviados);
-        int error = errno;
+        }
+        size_t trozo = std::max(c.trozo, cabe_en_tuberia(c));
+        ssize_t n = write(c.descriptor, c.bloque + enviados,
+                          fin_del_trozo(c, enviados, listos, trozo) - enviados);
         if (n > 0)
             c.enviados.store(enviados + static_cast<size_t>(n));
-        desbloquea_senales();
-        if (n == 0)
+        else if (n == 0)
             c.error = EIO;
-        else if (n < 0 && aun_no_esta_listo(error))
-            espera_descriptor(c.descriptor, POLLOUT);
-        else if (n < 0 && error != EINTR)
-            c.error = error;
+        else if (aun_no_esta_listo(errno))
+            espera_sitio(c, durante_la_espera);
+        else if (errno != EINTR)
+            c.error = errno;
     }
-    bloquea_senales();
     c.listos.store(0);
     c.enviados.store(0);
     desbloquea_senales();
