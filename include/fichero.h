@@ -55,6 +55,10 @@ struct destino {
     bool salida_estandar;
     // The errno value of the first write that failed; nothing is written after it.
     int error;
+    // Set by the caller after abre_destino: cierra_destino leaves the sync of the
+    // directory after the rename to the caller, who may sync it once for many files
+    // (sincroniza_directorio_de).
+    bool directorio_aparte;
 };
 
 // Whether ruta is "-" or names the file that standard output is.
@@ -66,6 +70,10 @@ int abre_destino(const char *ruta, destino *d);
 // Writes all of datos, or keeps the cause of the failure in d->error and writes nothing
 // more. Returns d->error.
 int escribe_destino(destino *d, const void *datos, size_t largo);
+
+// Syncs the directory that holds ruta, so that a rename in it is on the disk; a failure
+// changes nothing in place and is not reported.
+void sincroniza_directorio_de(const std::string &ruta);
 
 // With completo, puts what was written in its place and returns 0 or the errno value of
 // what failed (d->error first); without it, drops what was written. Either way d is done.

@@ -167,6 +167,7 @@ int abre_destino(const char *ruta, destino *d)
     d->permisos = 0;
     d->en_memoria.clear();
     d->error = 0;
+    d->directorio_aparte = false;
     d->salida_estandar = es_salida_estandar(ruta);
     if (d->salida_estandar) {
         // What the command line printed before goes out first.
@@ -291,9 +292,14 @@ static int cierra_temporal(destino *d, bool completo)
         unlink(d->temporal.c_str());
     olvida_temporal(d->ranura);
     d->ranura = -1;
-    if (renombrado)
+    if (renombrado && !d->directorio_aparte)
         sincroniza_directorio(directorio_de(d->final));
     return fallo;
+}
+
+void sincroniza_directorio_de(const std::string &ruta)
+{
+    sincroniza_directorio(directorio_de(ruta));
 }
 
 int cierra_destino(destino *d, bool completo)

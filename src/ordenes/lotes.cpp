@@ -14,17 +14,26 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
 constexpr size_t TAM_BLOQUE_ENTRADA = 1 << 16;
 constexpr const char MARCA_DE_ORDEN[] = "\xEF\xBB\xBF";
 constexpr size_t LARGO_MARCA_DE_ORDEN = sizeof MARCA_DE_ORDEN - 1;
+// Seconds before a batch shows its progress, and between two updates.
+constexpr double ESPERA_PROGRESO = 1.0;
+constexpr double PAUSA_PROGRESO = 0.25;
+// Seconds between two writes of answers to a pipe while pictures are drawn.
+constexpr double PAUSA_A_TUBERIA = 0.02;
+// Directories waiting for their sync at once; a batch with more syncs them all first.
+constexpr size_t MAX_DIRECTORIOS_POR_SINCRONIZAR = 16;
 
 // Standard input, read in blocks through this buffer.
 struct entrada_lote {
@@ -92,9 +101,18 @@ struct lote {
     int estado;
     bool salida_perdida;
     int error_salida;
-    // Each answer goes out as soon as its files are in place, so that a reader that goes
-    // away is seen at the next line.
-    bool respuesta_a_respuesta;
+    // To a pipe, answers go out soon after their files are in place, and a reader that
+    // goes away is looked for after every line, so that the batch stops within a few.
+    bool a_tuberia;
+    double ultimo_vaciado;
+    // Directories where files were renamed and that are not yet synced: an answer goes out
+    // only once its files are on the disk, and one sync serves many files.
+    std::vector<std::string> por_sincronizar;
+    // A batch that makes pictures shows its progress where the error stream is a terminal.
+    bool con_progreso;
+    timespec inicio;
+    double ultimo_progreso;
+    long imagenes;
 };
 
 bool es_lote(const peticion &pedido)
@@ -196,8 +214,13 @@ static void dibuja(const lote &l, trabajo *t)
         if (t->fallo[formato] != 0)
             continue;
         t->abierto[formato] = true;
+        d->directorio_aparte = true;
         t->fallo[formato] =
             escribe_imagen_en_destino(formato, d, t->elementos, t->cuantos, l.opciones);
+        // The disk starts taking the picture now, beside the drawing of the others, so
+        // that the sync before it is put in place has little left to wait for.
+        if (t->fallo[formato] == 0 && d->via == VIA_TEMPORAL)
+            sync_file_range(d->descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
 }
 
@@ -235,11 +258,56 @@ static void pierde_salida(lote *l, int error)
     }
 }
 
-// Writes out the messages, then the answers.
+static double segundos_desde(const timespec &inicio)
+{
+    timespec ahora;
+    clock_gettime(CLOCK_MONOTONIC, &ahora);
+    return static_cast<double>(ahora.tv_sec - inicio.tv_sec) +
+           static_cast<double>(ahora.tv_nsec - inicio.tv_nsec) / 1e9;
+}
+
+static void sincroniza_directorios(lote *l)
+{
+    for (const std::string &directorio : l->por_sincronizar)
+        sincroniza_directorio_de(directorio);
+    l->por_sincronizar.clear();
+}
+
+static void sincroniza_despues(lote *l, const destino &d)
+{
+    size_t barra = d.final.rfind('/');
+    std::string directorio = barra == std::string::npos ? "" : d.final.substr(0, barra + 1);
+    for (const std::string &pendiente : l->por_sincronizar)
+        if (pendiente == directorio)
+            return;
+    if (l->por_sincronizar.size() >= MAX_DIRECTORIOS_POR_SINCRONIZAR)
+        sincroniza_directorios(l);
+    // The name with its slash: sincroniza_directorio_de takes the part before it.
+    l->por_sincronizar.push_back(directorio);
+}
+
+// Writes out the messages, then the answers, their files on the disk first.
 static void vacia_salidas(lote *l)
 {
+    sincroniza_directorios(l);
     vacia_canal(CANAL_MENSAJES);
     pierde_salida(l, vacia_canal(CANAL_RESPUESTAS));
+    l->ultimo_vaciado = segundos_desde(l->inicio);
+}
+
+// Past the first second, the lines done and the pictures a second, a few times a second.
+static void progresa(lote *l, long lineas)
+{
+    if (!l->con_progreso)
+        return;
+    double segundos = segundos_desde(l->inicio);
+    if (segundos < ESPERA_PROGRESO || segundos - l->ultimo_progreso < PAUSA_PROGRESO)
+        return;
+    l->ultimo_progreso = segundos;
+    char texto[LARGO_MAXIMO_PROGRESO + 1];
+    snprintf(texto, sizeof texto, "%s: %ld lineas, %.0f imagenes por segundo", PROGRAMA, lineas,
+             static_cast<double>(l->imagenes) / segundos);
+    muestra_progreso(texto);
 }
 
 // Once the output is lost, a line's files are dropped: no picture without its answer.
@@ -259,8 +327,12 @@ static void entrega(lote *l, trabajo *t)
     bool con_ficheros = false;
     for (int formato = 0; formato < NUM_FORMATOS; formato++)
         con_ficheros = con_ficheros || (l->plantilla[formato] != nullptr && t->valido);
-    if (con_ficheros)
+    if (con_ficheros) {
+        // A full block goes out here, not between the rename and the directory's sync.
+        if (!cabe_en_canal(CANAL_RESPUESTAS, t->respuesta.size()))
+            vacia_salidas(l);
         bloquea_senales();
+    }
     for (int formato = 0; formato < NUM_FORMATOS; formato++) {
         if (l->plantilla[formato] == nullptr || !t->valido)
             continue;
@@ -271,6 +343,10 @@ static void entrega(lote *l, trabajo *t)
             if (fallo == 0)
                 fallo = al_cerrar;
         }
+        if (fallo == 0)
+            l->imagenes++;
+        if (fallo == 0 && d->via == VIA_TEMPORAL)
+            sincroniza_despues(l, *d);
         if (fallo != 0) {
             falla(l, SALIDA_FALLO);
             t->mensajes += texto_de_mensaje("linea %ld: no se puede escribir %s: %s", t->numero,
@@ -280,14 +356,57 @@ static void entrega(lote *l, trabajo *t)
     if (t->valido && l->hoja != nullptr && l->fallo_hoja == 0) {
         l->fallo_hoja = anade_pagina(l->hoja, t->elementos, t->cuantos);
         l->paginas++;
+        l->imagenes++;
     }
     anade_al_canal(CANAL_MENSAJES, t->mensajes.data(), t->mensajes.size());
     anade_al_canal(CANAL_RESPUESTAS, t->respuesta.data(), t->respuesta.size());
     if (!con_ficheros)
         return;
     desbloquea_senales();
-    if (l->respuesta_a_respuesta)
+    progresa(l, t->numero);
+}
+
+// Whether the reader of a pipe has gone away.
+static bool lector_ausente()
+{
+    pollfd vigilado = {STDOUT_FILENO, 0, 0};
+    return poll(&vigilado, 1, 0) > 0 && (vigilado.revents & POLLERR) != 0;
+}
+
+// After each round of lines handed out: to a pipe, the answers go out a few times a
+// second, and at once when the reader has gone, so that the write finds it gone.
+static void tras_entregar(lote *l)
+{
+    if (!l->a_tuberia || l->salida_perdida)
+        return;
+    if (lector_ausente() || segundos_desde(l->inicio) - l->ultimo_vaciado >= PAUSA_A_TUBERIA)
         vacia_salidas(l);
+}
+
+// How many lines at the head of the ring are drawn, up to hasta; with the lock held.
+static long hechos_en_cabeza(const taller *dibujo, long hasta)
+{
+    long n = 0;
+    long capacidad = static_cast<long>(dibujo->anillo.size());
+    while (n < hasta && dibujo->entregados + n < dibujo->publicados &&
+           dibujo->anillo[(dibujo->entregados + n) % capacidad].hecho)
+        n++;
+    return n;
+}
+
+// The files of a group of lines are synced one after the other before any is put in
+// place: the first sync takes the others' data to the disk with its own, and theirs
+// find little left to do.
+static void sincroniza_antes(lote *l, trabajo *t)
+{
+    if (l->salida_perdida || !t->valido)
+        return;
+    for (int formato = 0; formato < NUM_FORMATOS; formato++) {
+        destino *d = &t->destinos[formato];
+        if (l->plantilla[formato] != nullptr && t->abierto[formato] && t->fallo[formato] == 0 &&
+            d->via == VIA_TEMPORAL && d->error == 0 && fsync(d->descriptor) != 0)
+            t->fallo[formato] = errno;
+    }
 }
 
 // Hands out, in order, every line already drawn at the head of the ring; with todas,
@@ -298,18 +417,26 @@ static void entrega_hechos(lote *l, bool todas)
     if (dibujo == nullptr)
         return;
     std::unique_lock<std::mutex> cerrojo(dibujo->cerrojo);
+    long capacidad = static_cast<long>(dibujo->anillo.size());
     while (dibujo->entregados < dibujo->publicados) {
-        trabajo &t = dibujo->anillo[dibujo->entregados % dibujo->anillo.size()];
-        if (!t.hecho) {
+        long listos = hechos_en_cabeza(dibujo, dibujo->publicados - dibujo->entregados);
+        if (listos == 0) {
             if (!todas)
-                return;
+                break;
+            trabajo &t = dibujo->anillo[dibujo->entregados % capacidad];
             dibujo->hay_hecho.wait(cerrojo, [&t] { return t.hecho; });
+            continue;
         }
         cerrojo.unlock();
-        entrega(l, &t);
+        for (long k = 0; k < listos; k++)
+            sincroniza_antes(l, &dibujo->anillo[(dibujo->entregados + k) % capacidad]);
+        for (long k = 0; k < listos; k++)
+            entrega(l, &dibujo->anillo[(dibujo->entregados + k) % capacidad]);
         cerrojo.lock();
-        dibujo->entregados++;
+        dibujo->entregados += listos;
     }
+    cerrojo.unlock();
+    tras_entregar(l);
 }
 
 // Before a read that could wait, everything answered so far goes out.
@@ -333,8 +460,11 @@ static bool hay_entrada_esperando()
 static void recibe(lote *l)
 {
     entrada_lote *e = &l->entrada;
-    if (!hay_entrada_esperando())
+    if (!hay_entrada_esperando()) {
         entrega_todo(l);
+        // Whoever types the next line sees it on a line of its own.
+        borra_progreso();
+    }
     ssize_t n;
     while ((n = read(STDIN_FILENO, e->bloque, sizeof e->bloque)) < 0) {
         if (errno == EINTR)
@@ -464,12 +594,14 @@ static trabajo *hueco(lote *l)
 {
     taller *dibujo = l->dibujo;
     long capacidad = static_cast<long>(dibujo->anillo.size());
-    entrega_hechos(l, false);
+    // Lines are handed out in groups, half the ring at a time, while the other half is
+    // drawn: a group shares its syncs.
+    long grupo = std::max(1L, capacidad / 2);
     while (dibujo->publicados - dibujo->entregados >= capacidad) {
         {
             std::unique_lock<std::mutex> cerrojo(dibujo->cerrojo);
-            trabajo &t = dibujo->anillo[dibujo->entregados % capacidad];
-            dibujo->hay_hecho.wait(cerrojo, [&t] { return t.hecho; });
+            dibujo->hay_hecho.wait(
+                cerrojo, [dibujo, grupo] { return hechos_en_cabeza(dibujo, grupo) >= grupo; });
         }
         entrega_hechos(l, false);
     }
@@ -575,7 +707,9 @@ int ejecuta_lote(const peticion &pedido, const opciones_imagen &opciones)
     }
     final = static_cast<int *>(reserva(sizeof(int) * MAX_ELEMENTOS));
     prepara_salida_lote();
-    l->respuesta_a_respuesta = respuestas_a_tuberia();
+    l->a_tuberia = respuestas_a_tuberia();
+    l->con_progreso = por_linea > 0 || l->hoja != nullptr;
+    clock_gettime(CLOCK_MONOTONIC, &l->inicio);
     taller dibujo;
     if (por_linea > 0)
         abre_taller(l, &dibujo, por_linea);
@@ -593,6 +727,7 @@ int ejecuta_lote(const peticion &pedido, const opciones_imagen &opciones)
     if (l->dibujo != nullptr)
         cierra_taller(l);
     vacia_salidas(l);
+    borra_progreso();
     if (l->hoja != nullptr)
         cierra_hoja(l);
     if (l->entrada.error != 0)

@@ -33,11 +33,15 @@ struct canal {
     // A pipe's capacity, for how much it takes at once; 0 for anything else.
     size_t capacidad_tuberia;
     int error;
+    // A terminal, where a line of progress may stand.
+    bool terminal;
 };
 
 static_assert(std::atomic<size_t>::is_always_lock_free, "a signal handler reads the marks");
 
 static canal canales[NUM_CANALES];
+// The length of the line of progress on the error stream, 0 while there is none.
+static std::atomic<size_t> largo_progreso;
 // The mask before the outermost bloquea_senales, and the one it sets.
 static sigset_t mascara_anterior;
 static sigset_t mascara_bloqueada;
@@ -72,9 +76,25 @@ static size_t fin_del_trozo(const canal &c, size_t desde, size_t hasta, size_t t
     return limite;
 }
 
+// Spaces over the line of progress, the cursor back at its start; only write, so that a
+// handler may call it.
+static void tapa_progreso()
+{
+    char blancos[LARGO_MAXIMO_PROGRESO + 2];
+    size_t largo = largo_progreso.load();
+    if (largo == 0)
+        return;
+    memset(blancos, ' ', sizeof blancos);
+    blancos[0] = blancos[largo + 1] = '\r';
+    ssize_t ignorado = write(STDERR_FILENO, blancos, largo + 2);
+    (void)ignorado;
+    largo_progreso.store(0);
+}
+
 // Only async-signal-safe calls: poll and write.
 static void escribe_lo_guardado()
 {
+    tapa_progreso();
     for (canal &c : canales) {
         if (c.error != 0)
             continue;
@@ -104,13 +124,15 @@ void prepara_salida_lote()
         c.listos.store(0);
         c.enviados.store(0);
         c.error = 0;
-        struct stat st;
+        struct stat st = {};
         bool espera_al_lector = fstat(c.descriptor, &st) != 0 || S_ISFIFO(st.st_mode) ||
                                 S_ISSOCK(st.st_mode) || isatty(c.descriptor);
         c.trozo = espera_al_lector ? PIPE_BUF : sizeof c.bloque;
         int capacidad = S_ISFIFO(st.st_mode) ? fcntl(c.descriptor, F_GETPIPE_SZ) : -1;
         c.capacidad_tuberia = capacidad > 0 ? static_cast<size_t>(capacidad) : 0;
+        c.terminal = isatty(c.descriptor) != 0;
     }
+    largo_progreso.store(0);
     al_terminar_por_senal(escribe_lo_guardado);
 }
 
@@ -154,6 +176,8 @@ int vacia_canal(canal_lote cual)
     // The writes go with the signals blocked, so that the mark of what went out is always
     // true for a handler; the waits go with them free, where a signal writes the block
     // itself. Inside a caller's block, they stay blocked throughout.
+    if (listos > c.enviados.load() && c.terminal)
+        tapa_progreso();
     bool ya_bloqueadas = bloqueos > 0;
     bloquea_senales();
     const sigset_t *durante_la_espera = ya_bloqueadas ? &mascara_bloqueada : &mascara_anterior;
@@ -181,6 +205,12 @@ int vacia_canal(canal_lote cual)
     return c.error;
 }
 
+bool cabe_en_canal(canal_lote cual, size_t largo)
+{
+    const canal &c = canales[cual];
+    return c.listos.load() + largo <= sizeof c.bloque;
+}
+
 void anade_al_canal(canal_lote cual, const char *texto, size_t largo)
 {
     canal &c = canales[cual];
@@ -193,4 +223,26 @@ void anade_al_canal(canal_lote cual, const char *texto, size_t largo)
         largo = sizeof c.bloque - listos;
     memcpy(c.bloque + listos, texto, largo);
     c.listos.store(listos + largo);
+}
+
+void muestra_progreso(const char *texto)
+{
+    if (!canales[CANAL_MENSAJES].terminal)
+        return;
+    vacia_canal(CANAL_MENSAJES);
+    size_t largo = std::min(strlen(texto), LARGO_MAXIMO_PROGRESO);
+    size_t antes = largo_progreso.load();
+    char linea[LARGO_MAXIMO_PROGRESO + 1];
+    linea[0] = '\r';
+    memcpy(linea + 1, texto, largo);
+    // What is left of a longer line before it is covered.
+    size_t tapados = antes > largo ? antes - largo : 0;
+    memset(linea + 1 + largo, ' ', tapados);
+    escribe_todo(STDERR_FILENO, linea, 1 + largo + tapados);
+    largo_progreso.store(std::max(largo, antes));
+}
+
+void borra_progreso()
+{
+    tapa_progreso();
 }

@@ -18,9 +18,18 @@ void prepara_salida_lote();
 // dropped.
 void anade_al_canal(canal_lote canal, const char *texto, size_t largo);
 
+// Whether largo more bytes fit in what the output holds, without writing it out first.
+bool cabe_en_canal(canal_lote canal, size_t largo);
+
 // Writes out what the output holds. Returns 0, or the errno value of the write that
 // failed (that one and every later call).
 int vacia_canal(canal_lote canal);
+
+// A line of progress on the error stream where it is a terminal, drawn over the last one;
+// erased before anything else goes to a terminal, and by borra_progreso.
+constexpr size_t LARGO_MAXIMO_PROGRESO = 78;
+void muestra_progreso(const char *texto);
+void borra_progreso();
 
 // Whether standard output is a pipe or a socket: a reader there may go away.
 bool respuestas_a_tuberia();
