@@ -102,7 +102,8 @@ struct lote {
     bool salida_perdida;
     int error_salida;
     // To a pipe, answers go out soon after their files are in place, and a reader that
-    // goes away is looked for after every line, so that the batch stops within a few.
+    // goes away is looked for after every round of lines handed out, so that the batch
+    // stops within a few lines.
     bool a_tuberia;
     double ultimo_vaciado;
     // Directories where files were renamed and that are not yet synced: an answer goes out
@@ -110,6 +111,7 @@ struct lote {
     std::vector<std::string> por_sincronizar;
     // A batch that makes pictures shows its progress where the error stream is a terminal.
     bool con_progreso;
+    bool entrada_de_terminal;
     timespec inicio;
     double ultimo_progreso;
     long imagenes;
@@ -360,9 +362,8 @@ static void entrega(lote *l, trabajo *t)
     }
     anade_al_canal(CANAL_MENSAJES, t->mensajes.data(), t->mensajes.size());
     anade_al_canal(CANAL_RESPUESTAS, t->respuesta.data(), t->respuesta.size());
-    if (!con_ficheros)
-        return;
-    desbloquea_senales();
+    if (con_ficheros)
+        desbloquea_senales();
     progresa(l, t->numero);
 }
 
@@ -373,8 +374,8 @@ static bool lector_ausente()
     return poll(&vigilado, 1, 0) > 0 && (vigilado.revents & POLLERR) != 0;
 }
 
-// After each round of lines handed out: to a pipe, the answers go out a few times a
-// second, and at once when the reader has gone, so that the write finds it gone.
+// After each round of lines handed out: to a pipe, the answers go out within
+// PAUSA_A_TUBERIA, and at once when the reader has gone, so that the write finds it gone.
 static void tras_entregar(lote *l)
 {
     if (!l->a_tuberia || l->salida_perdida)
@@ -395,8 +396,8 @@ static long hechos_en_cabeza(const taller *dibujo, long hasta)
 }
 
 // The files of a group of lines are synced one after the other before any is put in
-// place: the first sync takes the others' data to the disk with its own, and theirs
-// find little left to do.
+// place, and their directory once after (vacia_salidas): their writes, started as each
+// was drawn, have mostly reached the disk by then, and the group shares the waits.
 static void sincroniza_antes(lote *l, trabajo *t)
 {
     if (l->salida_perdida || !t->valido)
@@ -463,7 +464,8 @@ static void recibe(lote *l)
     if (!hay_entrada_esperando()) {
         entrega_todo(l);
         // Whoever types the next line sees it on a line of its own.
-        borra_progreso();
+        if (l->entrada_de_terminal)
+            borra_progreso();
     }
     ssize_t n;
     while ((n = read(STDIN_FILENO, e->bloque, sizeof e->bloque)) < 0) {
@@ -709,6 +711,7 @@ int ejecuta_lote(const peticion &pedido, const opciones_imagen &opciones)
     prepara_salida_lote();
     l->a_tuberia = respuestas_a_tuberia();
     l->con_progreso = por_linea > 0 || l->hoja != nullptr;
+    l->entrada_de_terminal = isatty(STDIN_FILENO) != 0;
     clock_gettime(CLOCK_MONOTONIC, &l->inicio);
     taller dibujo;
     if (por_linea > 0)

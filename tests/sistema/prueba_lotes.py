@@ -5,11 +5,13 @@ pictures named by line and a PDF sheet, usage errors, and a batch stopped by a s
 import concurrent.futures
 import fcntl
 import os
+import pty
 import re
 import select
 import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 from apoyo import comun
@@ -553,6 +555,91 @@ class PruebaMensajes(unittest.TestCase):
             self.assertEqual(len(err.splitlines()), 300)
             self.assertEqual(out, b"".join(b"\n" if v == "x" else respuesta_cifras(v).encode()
                                            for v in lineas))
+
+
+def pantalla(bytes_):
+    """The lines a terminal shows for what was written to it: the finished lines and the
+    one the cursor is on, a CR going back to its start."""
+    lineas, actual, columna = [], [], 0
+    for c in bytes_.decode("latin-1"):
+        if c == "\n":
+            lineas.append("".join(actual))
+            actual, columna = [], 0
+        elif c == "\r":
+            columna = 0
+        else:
+            if columna < len(actual):
+                actual[columna] = c
+            else:
+                actual.append(c)
+            columna += 1
+    return lineas, "".join(actual)
+
+
+class PruebaProgreso(unittest.TestCase):
+    def test_en_un_terminal(self):
+        """A batch of pictures that runs past a second shows one line of progress on an
+        error stream that is a terminal, a message on a line of its own, and nothing left
+        of it at the end; on a pipe, never."""
+        valores = [str(k * 7 + 1) for k in range(30)]
+        valores[25] = "x"
+        for terminal in (True, False):
+            with self.subTest(terminal=terminal), tempfile.TemporaryDirectory() as directorio:
+                if terminal:
+                    maestro, esclavo = pty.openpty()
+                else:
+                    maestro, esclavo = os.pipe()
+                try:
+                    with subprocess.Popen(
+                            [comun.BINARIO, "--cifras", "-", "--png",
+                             os.path.join(directorio, "{n}.png")],
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=esclavo,
+                            env=comun.entorno()) as proceso:
+                        os.close(esclavo)
+                        esclavo = None
+                        err = []
+                        with concurrent.futures.ThreadPoolExecutor(1) as lector:
+                            leido = lector.submit(lee_hasta_el_fin, maestro, err)
+                            try:
+                                # Slow input: the batch runs past its first second.
+                                for valor in valores:
+                                    proceso.stdin.write(valor.encode() + b"\n")
+                                    proceso.stdin.flush()
+                                    time.sleep(0.06)
+                                proceso.stdin.close()
+                                estado = proceso.wait(PLAZO)
+                                out = proceso.stdout.read()
+                                leido.result(PLAZO)
+                            finally:
+                                proceso.kill()
+                finally:
+                    os.close(maestro)
+                    if esclavo is not None:
+                        os.close(esclavo)
+                err = b"".join(err)
+                self.assertEqual(estado, SALIDA_FALLO, err)
+                self.assertEqual(len(out.splitlines()), len(valores))
+                lineas, ultima = pantalla(err)
+                self.assertEqual(lineas, ["codigo_barras: linea 26: 'x' no son cifras decimales: "
+                                          "solo valen 0 a 9"], err)
+                self.assertEqual(ultima.strip(), "", err)
+                if terminal:
+                    self.assertRegex(err, rb"\rcodigo_barras: \d+ lineas, \d+ imagenes por "
+                                          rb"segundo")
+                else:
+                    self.assertNotIn(b"\r", err)
+
+
+def lee_hasta_el_fin(descriptor, partes):
+    """Reads a pipe or a terminal's master side until the other side is closed."""
+    while True:
+        try:
+            bloque = os.read(descriptor, 1 << 16)
+        except OSError:
+            return
+        if not bloque:
+            return
+        partes.append(bloque)
 
 
 if __name__ == "__main__":
