@@ -46,6 +46,9 @@ int comprueba_lote(const peticion &pedido);
 //
 // When no more input is waiting, every answer given so far is written out before the
 // next read, so that a program at the other end of two pipes gets each answer at once;
-// with plenty of input, answers go out in large blocks. An answer is written once its
-// line's files are in place.
+// with plenty of input, answers go out in large blocks, and to a pipe soon after their
+// files are in place. An answer is written once its line's files are in place and on the
+// disk. Answers and numbered messages go out in whole lines, in the order of the lines;
+// a signal that ends the batch first writes out every one held. A sheet with no page is
+// a failure.
 int ejecuta_lote(const peticion &pedido, const opciones_imagen &opciones);

@@ -91,11 +91,13 @@ static void tapa_progreso()
     largo_progreso.store(0);
 }
 
-// Only async-signal-safe calls: poll and write.
+// Only async-signal-safe calls: poll and write. The messages first, as vacia_canal's
+// callers write them.
 static void escribe_lo_guardado()
 {
     tapa_progreso();
-    for (canal &c : canales) {
+    for (canal_lote cual : {CANAL_MENSAJES, CANAL_RESPUESTAS}) {
+        canal &c = canales[cual];
         if (c.error != 0)
             continue;
         size_t enviados = c.enviados.load();
