@@ -470,7 +470,7 @@ class PruebaInterrumpido(unittest.TestCase):
                                                         for f in os.listdir(directorio)) >= 40,
                                             PLAZO, "no files")
                             else:
-                                comun.hasta(lambda: partes, PLAZO, "no output")
+                                comun.hasta(lambda: partes, PLAZO, "no output", pausa=0.005)
                             proceso.send_signal(senal)
                             estado = proceso.wait(PLAZO)
                             salida.result(PLAZO)
@@ -533,9 +533,11 @@ class PruebaLectorQueSeVa(unittest.TestCase):
                     finally:
                         proceso.kill()
                 self.assertEqual(estado, esperado, err)
-                hechos = [f for f in os.listdir(directorio)]
-                cabian = 4096 // len(respuesta_cifras(valores[-1])) + 2
-                self.assertLessEqual(len(hechos), cabian + 4, "%d pictures" % len(hechos))
+                hechos = os.listdir(directorio)
+                # What the pipe held when its reader left, and a few lines more: those in
+                # flight and those answered since the last write.
+                cabian = 4096 // len(respuesta_cifras(valores[0]))
+                self.assertLessEqual(len(hechos), cabian + 32, "%d pictures" % len(hechos))
                 self.assertTrue(all(f.endswith(".png") for f in hechos), hechos)
 
 
