@@ -86,6 +86,7 @@ def texto(programa, desnudo, directorio):
 
 
 def malas(programa, directorio):
+    # The good lines are the ones texto() wrote.
     buenas = os.path.join(directorio, "lineas.txt")
     entrada = os.path.join(directorio, "malas.txt")
     azar = random.Random(3)
