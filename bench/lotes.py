@@ -6,7 +6,12 @@
   program that draws such a picture with cairo and writes it with libpng;
 - start-up: `--version` and `--cifras 12345` against hola, a C++ program that prints a
   line, alternating runs;
-- memory: the peak resident set of the million-line batch (/usr/bin/time -v).
+- memory: the peak resident set of the million-line batch (/usr/bin/time -v);
+- bad lines: a million bad lines, each with its numbered message, against the million good
+  ones, alternating runs;
+- the disk: a batch of PNGs into a folder on the disk (beside the program), each synced
+  with its directory before its answer, against the same batch into tmpfs (/dev/shm),
+  alternating runs.
 
 Median and minimum of wall times; other load on the machine lowers every figure."""
 
@@ -22,6 +27,8 @@ import time
 
 LINEAS_TEXTO = 1_000_000
 LINEAS_PNG = 400
+LINEAS_DISCO = 2000
+TMPFS = "/dev/shm"
 RONDAS = 5
 RUNS_ARRANQUE = 200
 RUNS_PNG = 50
@@ -78,6 +85,50 @@ def texto(programa, desnudo, directorio):
     print("memory, peak resident set of that batch: %.1f MB (target at most 40)" % (pico / 1024))
 
 
+def malas(programa, directorio):
+    # The good lines are the ones texto() wrote.
+    buenas = os.path.join(directorio, "lineas.txt")
+    entrada = os.path.join(directorio, "malas.txt")
+    azar = random.Random(3)
+    with open(entrada, "w") as f:
+        for _ in range(LINEAS_TEXTO):
+            # What a wrong column of a spreadsheet gives: digits and a letter.
+            f.write("%dx\n" % azar.randrange(1, 10 ** azar.randint(1, 16)))
+    print("bad lines, %d of them, each a numbered message, against as many good ones:"
+          % LINEAS_TEXTO)
+    tiempos = [[], []]
+    for _ in range(RONDAS):
+        for k, fichero in enumerate((entrada, buenas)):
+            tiempos[k].append(reloj([programa, "--cifras", "-"], entrada=fichero))
+    (mm, nm), (mb, nb) = resumen(tiempos[0]), resumen(tiempos[1])
+    escribe("codigo_barras --cifras -, bad lines", mm, nm)
+    escribe("codigo_barras --cifras -, good lines", mb, nb)
+    print("  ratio of medians %.2f (target at most 2)" % (mm / mb))
+
+
+def disco(programa, directorio):
+    if not os.path.isdir(TMPFS):
+        print("the disk against tmpfs: no %s here" % TMPFS)
+        return
+    entrada = os.path.join(directorio, "disco.txt")
+    azar = random.Random(4)
+    with open(entrada, "w") as f:
+        for _ in range(LINEAS_DISCO):
+            f.write("%d\n" % azar.randrange(10 ** 11, 10 ** 12))
+    sitios = [os.path.dirname(os.path.abspath(programa)), TMPFS]
+    tiempos = [[], []]
+    for _ in range(RONDAS):
+        for k, sitio in enumerate(sitios):
+            with tempfile.TemporaryDirectory(prefix="lotes-", dir=sitio) as destino:
+                tiempos[k].append(reloj([programa, "--cifras", "-", "--png",
+                                         os.path.join(destino, "{n}.png")], entrada=entrada))
+    print("the disk, %d PNGs a batch, each synced with its directory:" % LINEAS_DISCO)
+    (md, nd), (mt, nt) = resumen(tiempos[0]), resumen(tiempos[1])
+    escribe("into a folder on the disk (%s)" % sitios[0][-20:], md, nd, 1, "s ")
+    escribe("into tmpfs (%s)" % TMPFS, mt, nt, 1, "s ")
+    print("  ratio of medians %.2f (target at most 1.5)" % (md / mt))
+
+
 def imagenes(programa, desnudo, directorio):
     entrada = os.path.join(directorio, "png.txt")
     azar = random.Random(2)
@@ -123,7 +174,9 @@ def main():
     with tempfile.TemporaryDirectory(prefix="lotes-") as directorio:
         arranque(args.programa, os.path.join(d, "hola"))
         texto(args.programa, os.path.join(d, "lote_desnudo"), directorio)
+        malas(args.programa, directorio)
         imagenes(args.programa, os.path.join(d, "png_desnudo"), directorio)
+        disco(args.programa, directorio)
 
 
 if __name__ == "__main__":

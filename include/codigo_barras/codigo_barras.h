@@ -260,6 +260,26 @@ CB_PUBLICA int cb_fichero_abre(const char *ruta, cb_fichero **fichero);
 CB_PUBLICA int cb_fichero_escribe(void *fichero, const unsigned char *datos, size_t largo);
 /* With completo, puts what was written in place; without it, drops it. Frees the fichero. */
 CB_PUBLICA int cb_fichero_cierra(cb_fichero *fichero, int completo);
+/* For a program that writes many files at once, as a batch does. cb_fichero_adelanta starts
+ * the disk writing what the file holds, without waiting, and cb_fichero_sincroniza waits for
+ * it: a later cb_fichero_cierra then has little left to wait for. After
+ * cb_fichero_directorio_aparte, cb_fichero_cierra leaves the sync of the directory the file
+ * is renamed in to the caller, who may sync it once for many files with
+ * cb_sincroniza_directorio: cb_fichero_directorio gives that directory, open, until
+ * cb_fichero_cierra (-1 for standard output, a device, a FIFO or a file written in place). */
+CB_PUBLICA void cb_fichero_adelanta(cb_fichero *fichero);
+CB_PUBLICA int cb_fichero_sincroniza(cb_fichero *fichero);
+CB_PUBLICA void cb_fichero_directorio_aparte(cb_fichero *fichero);
+CB_PUBLICA int cb_fichero_directorio(const cb_fichero *fichero);
+CB_PUBLICA void cb_sincroniza_directorio(int directorio);
+
+/* The one setting of the whole process: the handler that removes the temporaries when a
+ * signal ends the process (SIGINT, SIGTERM, SIGHUP, SIGPIPE and the others that end it by
+ * default, where nobody else handles them) calls funcion before the process ends by that
+ * signal, so that what was finished can still go out. funcion makes only async-signal-safe
+ * calls. Setting it sets the handlers, as a first temporary does. */
+CB_PUBLICA void cb_al_terminar_por_senal(void (*funcion)(void));
+
 /* Whether two names lead, links followed, to one regular file, old or to be made. */
 CB_PUBLICA int cb_mismo_fichero(const char *una, const char *otra);
 /* Whether ruta is "-" or names the file that standard output is. */

@@ -2,6 +2,7 @@
 #include "fichero.h"
 #include "errores.h"
 #include "modulos.h"
+#include "temporales.h"
 
 #include <memory>
 #include <new>
@@ -45,6 +46,41 @@ try {
     return error_de_sistema(fallo);
 } catch (...) {
     return error_de_excepcion();
+}
+
+void cb_fichero_directorio_aparte(cb_fichero *fichero)
+{
+    if (fichero != nullptr)
+        fichero->d.directorio_aparte = true;
+}
+
+int cb_fichero_directorio(const cb_fichero *fichero)
+{
+    return fichero != nullptr ? directorio_de_destino(&fichero->d) : -1;
+}
+
+void cb_fichero_adelanta(cb_fichero *fichero)
+{
+    if (fichero != nullptr)
+        adelanta_destino(&fichero->d);
+}
+
+int cb_fichero_sincroniza(cb_fichero *fichero)
+{
+    if (fichero == nullptr)
+        return CB_ERROR_ARGUMENTO;
+    return error_de_sistema(sincroniza_destino(&fichero->d));
+}
+
+void cb_sincroniza_directorio(int directorio)
+{
+    if (directorio >= 0)
+        sincroniza_directorio_abierto(directorio);
+}
+
+void cb_al_terminar_por_senal(void (*funcion)(void))
+{
+    al_terminar_por_senal(funcion);
 }
 
 int cb_mismo_fichero(const char *una, const char *otra)

@@ -46,12 +46,10 @@ static const razon_error razones[] = {
                           "compartido con el bit pegajoso"},
 };
 
-// A message goes out in one write, so that programs sharing the error stream never cut
-// into each other's lines.
-int informa(int estado, const char *formato, ...)
+// The program's name, the message and its line break.
+static std::string linea_de_mensaje(const char *formato, va_list argumentos)
 {
-    va_list argumentos, copia;
-    va_start(argumentos, formato);
+    va_list copia;
     va_copy(copia, argumentos);
     int largo = vsnprintf(nullptr, 0, formato, copia);
     va_end(copia);
@@ -59,8 +57,27 @@ int informa(int estado, const char *formato, ...)
     size_t inicio = texto.size();
     texto.resize(inicio + static_cast<size_t>(largo > 0 ? largo : 0) + 1);
     vsnprintf(&texto[inicio], texto.size() - inicio, formato, argumentos);
-    va_end(argumentos);
     texto.back() = '\n';
+    return texto;
+}
+
+std::string texto_de_mensaje(const char *formato, ...)
+{
+    va_list argumentos;
+    va_start(argumentos, formato);
+    std::string texto = linea_de_mensaje(formato, argumentos);
+    va_end(argumentos);
+    return texto;
+}
+
+// A message goes out in one write, so that programs sharing the error stream never cut
+// into each other's lines.
+int informa(int estado, const char *formato, ...)
+{
+    va_list argumentos;
+    va_start(argumentos, formato);
+    std::string texto = linea_de_mensaje(formato, argumentos);
+    va_end(argumentos);
     if (estado == SALIDA_USO)
         texto += std::string("Pruebe '") + PROGRAMA + " --help' para mas informacion.\n";
     escribe_todo(STDERR_FILENO, texto.data(), texto.size());

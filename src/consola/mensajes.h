@@ -10,6 +10,10 @@ constexpr const char *PROGRAMA = "codigo_barras";
 // same write. Returns estado.
 int informa(int estado, const char *formato, ...) __attribute__((format(printf, 2, 3)));
 
+// The line that informa would print, line break included, for a caller that writes it
+// itself.
+std::string texto_de_mensaje(const char *formato, ...) __attribute__((format(printf, 1, 2)));
+
 // A value as a message shows it, between quotes: control characters, C1 controls and
 // bytes that are not UTF-8 escaped in octal (\033), and a value of more than LARGO_VISIBLE
 // bytes cut, with its length named.

@@ -291,6 +291,7 @@ static int abre_lugar(destino *d, lugar *l)
 int abre_destino(const char *ruta, destino *d, copia_atributos copia)
 {
     d->copia = copia;
+    d->directorio_aparte = false;
     d->descriptor = -1;
     d->temporal.clear();
     d->ranura = -1;
@@ -458,9 +459,32 @@ static int cierra_temporal(destino *d, bool completo)
         unlinkat(d->directorio, d->temporal.c_str(), 0);
     olvida_temporal(d->ranura);
     d->ranura = -1;
-    if (renombrado)
+    if (renombrado && !d->directorio_aparte)
         sincroniza_directorio(d->directorio);
     return fallo;
+}
+
+void adelanta_destino(destino *d)
+{
+    if (d->via == VIA_TEMPORAL && d->error == 0)
+        sync_file_range(d->descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+int sincroniza_destino(destino *d)
+{
+    if (d->via != VIA_TEMPORAL || d->error != 0)
+        return d->error;
+    return fsync(d->descriptor) == 0 ? 0 : errno;
+}
+
+int directorio_de_destino(const destino *d)
+{
+    return d->via == VIA_TEMPORAL ? d->directorio : -1;
+}
+
+void sincroniza_directorio_abierto(int directorio)
+{
+    sincroniza_directorio(directorio);
 }
 
 int cierra_destino(destino *d, bool completo)

@@ -63,6 +63,9 @@ using copia_atributos = bool (*)(int viejo, int nuevo, const char *nombre);
 struct destino {
     // Without it an old file is written in place, which keeps everything.
     copia_atributos copia;
+    // Set by the caller after abre_destino: cierra_destino leaves the sync of the directory
+    // after the rename to the caller, who may sync it once for many files.
+    bool directorio_aparte;
     int descriptor;
     via_destino via;
     // The name written while the file is not complete, in directorio, renamed to final at
@@ -108,6 +111,16 @@ int abre_destino(const char *ruta, destino *d, copia_atributos copia);
 // Writes all of datos, or keeps the cause of the failure in d->error and writes nothing
 // more. Returns d->error.
 int escribe_destino(destino *d, const void *datos, size_t largo);
+
+// For a caller that writes many files: starts the disk writing what a file written beside
+// its name holds, without waiting; syncs it now, returning 0 or the errno value of what
+// failed; the open directory such a file is renamed in (-1 for any other), until
+// cierra_destino; and the sync of that directory, a failure of which is not reported, as
+// the rename is done.
+void adelanta_destino(destino *d);
+int sincroniza_destino(destino *d);
+int directorio_de_destino(const destino *d);
+void sincroniza_directorio_abierto(int directorio);
 
 // With completo, puts what was written in its place and returns 0 or the errno value of
 // what failed (d->error first); without it, drops what was written. Either way d is done.

@@ -24,6 +24,7 @@ struct registro_temporales {
     std::atomic<bool> manejadores_puestos;
     // Set by the handler before it looks at the slots: no temporary is made after it.
     std::atomic<bool> terminando;
+    std::atomic<void (*)()> al_terminar;
 };
 
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots");
@@ -43,7 +44,8 @@ static sigset_t conjunto_de_senales()
     return conjunto;
 }
 
-// Only async-signal-safe calls: unlinkat, sigaction, raise.
+// Only async-signal-safe calls: unlinkat, sigaction, raise, and the function given to
+// al_terminar_por_senal.
 static void al_recibir_senal(int senal)
 {
     registro.terminando.store(true);
@@ -53,6 +55,9 @@ static void al_recibir_senal(int senal)
         if (ranura.estado.load() == RANURA_LISTA)
             unlinkat(ranura.directorio, ranura.nombre, 0);
     }
+    void (*al_terminar)() = registro.al_terminar.load();
+    if (al_terminar != nullptr)
+        al_terminar();
     struct sigaction por_defecto = {};
     por_defecto.sa_handler = SIG_DFL;
     sigaction(senal, &por_defecto, nullptr);
@@ -149,6 +154,12 @@ int crea_temporal(int directorio, std::string *nombre, int *ranura)
     pthread_sigmask(SIG_SETMASK, &antes, nullptr);
     errno = error;
     return descriptor;
+}
+
+void al_terminar_por_senal(void (*funcion)())
+{
+    registro.al_terminar.store(funcion);
+    pon_manejadores();
 }
 
 void olvida_temporal(int ranura)

@@ -29,3 +29,8 @@ int crea_temporal(int directorio, std::string *nombre, int *ranura);
 
 // Frees the slot once its file is renamed or removed; -1 is no slot.
 void olvida_temporal(int ranura);
+
+// A function for the handler to call once the temporary names are removed, before the
+// process ends: what was finished and not yet written out can go then. It makes only
+// async-signal-safe calls. Setting it sets the handlers, as a first temporary does.
+void al_terminar_por_senal(void (*funcion)());

@@ -3,22 +3,33 @@
 #include "consola.h"
 #include "estados.h"
 #include "mensajes.h"
+#include "salida_lote.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
 constexpr size_t TAM_BLOQUE_ENTRADA = 1 << 16;
 constexpr const char MARCA_DE_ORDEN[] = "\xEF\xBB\xBF";
 constexpr size_t LARGO_MARCA_DE_ORDEN = sizeof MARCA_DE_ORDEN - 1;
+// Seconds before a batch shows its progress, and between two updates.
+constexpr double ESPERA_PROGRESO = 1.0;
+constexpr double PAUSA_PROGRESO = 0.25;
+// Seconds between two writes of answers to a pipe while pictures are drawn.
+constexpr double PAUSA_A_TUBERIA = 0.02;
+// Directories waiting for their sync at once; a batch with more syncs them all first.
+constexpr size_t MAX_DIRECTORIOS_POR_SINCRONIZAR = 16;
 
 // Standard input, read in blocks through this buffer.
 struct entrada_lote {
@@ -50,6 +61,8 @@ struct trabajo {
     std::string respuesta;
     std::string rutas[NUM_FORMATOS];
     cb_fichero *ficheros[NUM_FORMATOS];
+    // The line's numbered messages, written out with its answer, in the order of the lines.
+    std::string mensajes;
     // The errno value of what failed, by format.
     int fallo[NUM_FORMATOS];
     bool hecho;
@@ -86,6 +99,21 @@ struct lote {
     trabajo unico;
     int estado;
     bool salida_perdida;
+    int error_salida;
+    // To a pipe, answers go out soon after their files are in place, and a reader that
+    // goes away is looked for after every round of lines handed out, so that the batch
+    // stops within a few lines.
+    bool a_tuberia;
+    double ultimo_vaciado;
+    // Directories where files were renamed and that are not yet synced, open: an answer
+    // goes out only once its files are on the disk, and one sync serves many files.
+    std::vector<int> por_sincronizar;
+    // A batch that makes pictures shows its progress where the error stream is a terminal.
+    bool con_progreso;
+    bool entrada_de_terminal;
+    timespec inicio;
+    double ultimo_progreso;
+    long imagenes;
 };
 
 bool es_lote(const peticion &pedido)
@@ -94,9 +122,29 @@ bool es_lote(const peticion &pedido)
     return valor != nullptr && strcmp(valor, VALOR_ENTRADA_ESTANDAR) == 0;
 }
 
+// The width of a {n:0W} at texto; 0 where there is none.
+static int ancho_de_marca(const char *texto)
+{
+    size_t largo = strlen(MARCA_NUMERO_CON_ANCHO);
+    if (strncmp(texto, MARCA_NUMERO_CON_ANCHO, largo) != 0)
+        return 0;
+    char cifra = texto[largo];
+    return cifra >= '1' && cifra <= '9' && texto[largo + 1] == '}' ? cifra - '0' : 0;
+}
+
+// A "{n:" that is no {n:0W}, or nullptr.
+static const char *marca_mal_formada(const char *ruta)
+{
+    for (const char *k = strstr(ruta, "{n:"); k != nullptr; k = strstr(k + 1, "{n:"))
+        if (ancho_de_marca(k) == 0)
+            return k;
+    return nullptr;
+}
+
 static bool con_marcas(const char *ruta)
 {
-    return strstr(ruta, MARCA_NUMERO) != nullptr || strstr(ruta, MARCA_VALOR) != nullptr;
+    return strstr(ruta, MARCA_NUMERO) != nullptr || strstr(ruta, MARCA_VALOR) != nullptr ||
+           strstr(ruta, MARCA_NUMERO_CON_ANCHO) != nullptr;
 }
 
 static const char *const nombre_formato[NUM_FORMATOS] = {"--png", "--svg", "--pdf"};
@@ -116,6 +164,10 @@ int comprueba_lote(const peticion &pedido)
                            "con valores de la entrada estandar, '%s' no puede ir a la salida "
                            "estandar ('-')",
                            nombre_formato[formato]);
+        if (marca_mal_formada(ruta) != nullptr)
+            return informa(SALIDA_USO,
+                           "en el nombre de '%s', el ancho de {n:0W} es una cifra de 1 a 9: %s",
+                           nombre_formato[formato], visible(ruta).c_str());
         if (formato != CB_FORMATO_PDF && !con_marcas(ruta))
             return informa(SALIDA_USO,
                            "con valores de la entrada estandar, el nombre de '%s' necesita "
@@ -126,20 +178,28 @@ int comprueba_lote(const peticion &pedido)
     return comprueba_nombres_de_linea(pedido);
 }
 
-static void sustituye(std::string *nombre, const char *marca, const std::string &sustituto)
-{
-    size_t largo = strlen(marca);
-    for (size_t k = nombre->find(marca); k != std::string::npos;
-         k = nombre->find(marca, k + sustituto.size()))
-        nombre->replace(k, largo, sustituto);
-}
-
 // The name of a line's file: every placeholder replaced.
 static std::string nombre_de_linea(const char *plantilla, long numero, const char *valor)
 {
-    std::string nombre = plantilla;
-    sustituye(&nombre, MARCA_NUMERO, std::to_string(numero));
-    sustituye(&nombre, MARCA_VALOR, valor);
+    std::string nombre;
+    const size_t largo_numero = strlen(MARCA_NUMERO), largo_valor = strlen(MARCA_VALOR);
+    for (const char *k = plantilla; *k != '\0';) {
+        int ancho = ancho_de_marca(k);
+        if (strncmp(k, MARCA_NUMERO, largo_numero) == 0) {
+            nombre += std::to_string(numero);
+            k += largo_numero;
+        } else if (strncmp(k, MARCA_VALOR, largo_valor) == 0) {
+            nombre += valor;
+            k += largo_valor;
+        } else if (ancho > 0) {
+            char con_ceros[32];
+            snprintf(con_ceros, sizeof con_ceros, "%0*ld", ancho, numero);
+            nombre += con_ceros;
+            k += strlen(MARCA_NUMERO_CON_ANCHO) + 2;
+        } else {
+            nombre += *k++;
+        }
+    }
     return nombre;
 }
 
@@ -188,10 +248,16 @@ static void dibuja(const lote &l, trabajo *t)
         }
         int error = cb_fichero_abre(t->rutas[formato].c_str(), &t->ficheros[formato]);
         if (error == CB_BIEN) {
+            cb_fichero *f = t->ficheros[formato];
+            cb_fichero_directorio_aparte(f);
             cb_opciones_imagen opciones = l.opciones;
             opciones.formato = formato;
             error = cb_imagen_a_escritor(t->codigo.elementos, t->codigo.cuantos, &opciones,
-                                         cb_fichero_escribe, t->ficheros[formato]);
+                                         cb_fichero_escribe, f);
+            // The disk starts taking the picture now, beside the drawing of the others, so
+            // that the sync before it is put in place has little left to wait for.
+            if (error == CB_BIEN)
+                cb_fichero_adelanta(f);
         }
         t->fallo[formato] = error == CB_BIEN ? 0 : numero_de_error(error);
     }
@@ -223,31 +289,178 @@ static int falla(lote *l, int estado)
     return estado;
 }
 
-// Puts a line's files in place, adds its page to the sheet and writes its answer.
+static void pierde_salida(lote *l, int error)
+{
+    if (error != 0 && !l->salida_perdida) {
+        l->salida_perdida = true;
+        l->error_salida = error;
+    }
+}
+
+static double segundos_desde(const timespec &inicio)
+{
+    timespec ahora;
+    clock_gettime(CLOCK_MONOTONIC, &ahora);
+    return static_cast<double>(ahora.tv_sec - inicio.tv_sec) +
+           static_cast<double>(ahora.tv_nsec - inicio.tv_nsec) / 1e9;
+}
+
+static void sincroniza_directorios(lote *l)
+{
+    for (int directorio : l->por_sincronizar) {
+        cb_sincroniza_directorio(directorio);
+        close(directorio);
+    }
+    l->por_sincronizar.clear();
+}
+
+// The directory a file is about to be renamed in, kept open to be synced once for all the
+// files of a group.
+static void sincroniza_despues(lote *l, const cb_fichero *f)
+{
+    int directorio = cb_fichero_directorio(f);
+    struct stat este;
+    if (directorio < 0 || fstat(directorio, &este) != 0)
+        return;
+    for (int pendiente : l->por_sincronizar) {
+        struct stat otro;
+        if (fstat(pendiente, &otro) == 0 && otro.st_dev == este.st_dev &&
+            otro.st_ino == este.st_ino)
+            return;
+    }
+    if (l->por_sincronizar.size() >= MAX_DIRECTORIOS_POR_SINCRONIZAR)
+        sincroniza_directorios(l);
+    int copia = fcntl(directorio, F_DUPFD_CLOEXEC, 0);
+    if (copia >= 0)
+        l->por_sincronizar.push_back(copia);
+}
+
+// Writes out the messages, then the answers, their files on the disk first.
+static void vacia_salidas(lote *l)
+{
+    sincroniza_directorios(l);
+    vacia_canal(CANAL_MENSAJES);
+    pierde_salida(l, vacia_canal(CANAL_RESPUESTAS));
+    l->ultimo_vaciado = segundos_desde(l->inicio);
+}
+
+// Past the first second, the lines done and the pictures a second, a few times a second.
+static void progresa(lote *l, long lineas)
+{
+    if (!l->con_progreso)
+        return;
+    double segundos = segundos_desde(l->inicio);
+    if (segundos < ESPERA_PROGRESO || segundos - l->ultimo_progreso < PAUSA_PROGRESO)
+        return;
+    l->ultimo_progreso = segundos;
+    char texto[LARGO_MAXIMO_PROGRESO + 1];
+    snprintf(texto, sizeof texto, "%s: %ld lineas, %.0f imagenes por segundo", PROGRAMA, lineas,
+             static_cast<double>(l->imagenes) / segundos);
+    muestra_progreso(texto);
+}
+
+// Once the output is lost, a line's files are dropped: no picture without its answer.
+static void descarta(trabajo *t)
+{
+    for (int formato = 0; formato < NUM_FORMATOS; formato++)
+        if (t->ficheros[formato] != nullptr) {
+            cb_fichero_cierra(t->ficheros[formato], false);
+            t->ficheros[formato] = nullptr;
+        }
+}
+
+// Puts a line's files in place, adds its page to the sheet and holds its messages and its
+// answer, with the signals held off: a signal then finds the files and the answer alike.
 static void entrega(lote *l, trabajo *t)
 {
+    if (l->salida_perdida)
+        return descarta(t);
+    bool con_ficheros = false;
+    for (int formato = 0; formato < NUM_FORMATOS; formato++)
+        con_ficheros = con_ficheros || (l->plantilla[formato] != nullptr && t->valido);
+    if (con_ficheros) {
+        // A full block goes out here, not between the rename and the directory's sync.
+        if (!cabe_en_canal(CANAL_RESPUESTAS, t->respuesta.size()))
+            vacia_salidas(l);
+        bloquea_senales();
+    }
     for (int formato = 0; formato < NUM_FORMATOS; formato++) {
         if (l->plantilla[formato] == nullptr || !t->valido)
             continue;
         int fallo = t->fallo[formato];
         if (t->ficheros[formato] != nullptr) {
+            if (fallo == 0)
+                sincroniza_despues(l, t->ficheros[formato]);
             int al_cerrar = cb_fichero_cierra(t->ficheros[formato], fallo == 0);
             if (fallo == 0 && al_cerrar != CB_BIEN)
                 fallo = numero_de_error(al_cerrar);
             t->ficheros[formato] = nullptr;
         }
-        if (fallo != 0)
-            falla(l, informa(SALIDA_FALLO, "linea %ld: no se puede escribir %s: %s", t->numero,
-                             visible(t->rutas[formato].c_str()).c_str(), razon(fallo)));
+        if (fallo == 0)
+            l->imagenes++;
+        if (fallo != 0) {
+            falla(l, SALIDA_FALLO);
+            t->mensajes +=
+                texto_de_mensaje("linea %ld: no se puede escribir %s: %s", t->numero,
+                                 visible(t->rutas[formato].c_str()).c_str(), razon(fallo));
+        }
     }
     if (t->valido && l->hoja != nullptr && l->fallo_hoja == 0) {
         int error = cb_hoja_anade(l->hoja, t->codigo.elementos, t->codigo.cuantos);
         l->fallo_hoja = error == CB_BIEN ? 0 : numero_de_error(error);
         l->paginas++;
+        l->imagenes++;
     }
-    fwrite(t->respuesta.data(), 1, t->respuesta.size(), stdout);
-    if (ferror(stdout))
-        l->salida_perdida = true;
+    anade_al_canal(CANAL_MENSAJES, t->mensajes.data(), t->mensajes.size());
+    anade_al_canal(CANAL_RESPUESTAS, t->respuesta.data(), t->respuesta.size());
+    if (con_ficheros)
+        desbloquea_senales();
+    progresa(l, t->numero);
+}
+
+// Whether the reader of a pipe has gone away.
+static bool lector_ausente()
+{
+    pollfd vigilado = {STDOUT_FILENO, 0, 0};
+    return poll(&vigilado, 1, 0) > 0 && (vigilado.revents & POLLERR) != 0;
+}
+
+// After each round of lines handed out: to a pipe, the answers go out within
+// PAUSA_A_TUBERIA, and at once when the reader has gone, so that the write finds it gone.
+static void tras_entregar(lote *l)
+{
+    if (!l->a_tuberia || l->salida_perdida)
+        return;
+    if (lector_ausente() || segundos_desde(l->inicio) - l->ultimo_vaciado >= PAUSA_A_TUBERIA)
+        vacia_salidas(l);
+}
+
+// How many lines at the head of the ring are drawn, up to hasta; with the lock held.
+static long hechos_en_cabeza(const taller *dibujo, long hasta)
+{
+    long n = 0;
+    long capacidad = static_cast<long>(dibujo->anillo.size());
+    while (n < hasta && dibujo->entregados + n < dibujo->publicados &&
+           dibujo->anillo[(dibujo->entregados + n) % capacidad].hecho)
+        n++;
+    return n;
+}
+
+// The files of a group of lines are synced one after the other before any is put in
+// place, and their directory once after (vacia_salidas): their writes, started as each
+// was drawn, have mostly reached the disk by then, and the group shares the waits.
+static void sincroniza_antes(lote *l, trabajo *t)
+{
+    if (l->salida_perdida || !t->valido)
+        return;
+    for (int formato = 0; formato < NUM_FORMATOS; formato++) {
+        cb_fichero *f = t->ficheros[formato];
+        if (f == nullptr || t->fallo[formato] != 0)
+            continue;
+        int error = cb_fichero_sincroniza(f);
+        if (error != CB_BIEN)
+            t->fallo[formato] = numero_de_error(error);
+    }
 }
 
 // Hands out, in order, every line already drawn at the head of the ring; with todas,
@@ -258,26 +471,33 @@ static void entrega_hechos(lote *l, bool todas)
     if (dibujo == nullptr)
         return;
     std::unique_lock<std::mutex> cerrojo(dibujo->cerrojo);
+    long capacidad = static_cast<long>(dibujo->anillo.size());
     while (dibujo->entregados < dibujo->publicados) {
-        trabajo &t = dibujo->anillo[dibujo->entregados % dibujo->anillo.size()];
-        if (!t.hecho) {
+        long listos = hechos_en_cabeza(dibujo, dibujo->publicados - dibujo->entregados);
+        if (listos == 0) {
             if (!todas)
-                return;
+                break;
+            trabajo &t = dibujo->anillo[dibujo->entregados % capacidad];
             dibujo->hay_hecho.wait(cerrojo, [&t] { return t.hecho; });
+            continue;
         }
         cerrojo.unlock();
-        entrega(l, &t);
+        for (long k = 0; k < listos; k++)
+            sincroniza_antes(l, &dibujo->anillo[(dibujo->entregados + k) % capacidad]);
+        for (long k = 0; k < listos; k++)
+            entrega(l, &dibujo->anillo[(dibujo->entregados + k) % capacidad]);
         cerrojo.lock();
-        dibujo->entregados++;
+        dibujo->entregados += listos;
     }
+    cerrojo.unlock();
+    tras_entregar(l);
 }
 
 // Before a read that could wait, everything answered so far goes out.
 static void entrega_todo(lote *l)
 {
     entrega_hechos(l, true);
-    if (fflush(stdout) != 0 || ferror(stdout))
-        l->salida_perdida = true;
+    vacia_salidas(l);
 }
 
 static bool hay_entrada_esperando()
@@ -294,8 +514,12 @@ static bool hay_entrada_esperando()
 static void recibe(lote *l)
 {
     entrada_lote *e = &l->entrada;
-    if (!hay_entrada_esperando())
+    if (!hay_entrada_esperando()) {
         entrega_todo(l);
+        // Whoever types the next line sees it on a line of its own.
+        if (l->entrada_de_terminal)
+            borra_progreso();
+    }
     ssize_t n;
     while ((n = read(STDIN_FILENO, e->bloque, sizeof e->bloque)) < 0) {
         if (errno == EINTR)
@@ -366,23 +590,23 @@ static bool lee_linea(lote *l, linea_leida *linea)
     return true;
 }
 
-// What is wrong with a line, reported with its number; SALIDA_BIEN for a good one, whose
-// code goes to t.
-static int comprueba_linea(const lote &l, long numero, const linea_leida &linea, trabajo *t)
+// The message that says what is wrong with a line, with its number; empty for a good one,
+// whose code goes to t.
+static std::string comprueba_linea(const lote &l, long numero, const linea_leida &linea, trabajo *t)
 {
     const char *valor = linea.valor;
     if (linea.largo == 0)
-        return informa(SALIDA_FALLO, "linea %ld: vacia", numero);
+        return texto_de_mensaje("linea %ld: vacia", numero);
     if (linea.largo > LARGO_MAXIMO_LINEA)
-        return informa(SALIDA_FALLO, "linea %ld: %zu caracteres, demasiados para un valor", numero,
-                       linea.largo);
+        return texto_de_mensaje("linea %ld: %zu caracteres, demasiados para un valor", numero,
+                                linea.largo);
     if (linea.con_nulo)
-        return informa(SALIDA_FALLO, "linea %ld: contiene un caracter nulo", numero);
+        return texto_de_mensaje("linea %ld: contiene un caracter nulo", numero);
     std::string motivo =
         l.cifras ? motivo_cifras(valor, &t->codigo) : motivo_barras(valor, &t->codigo, t->cifras);
     if (motivo.empty())
-        return SALIDA_BIEN;
-    return informa(SALIDA_FALLO, "linea %ld: %s", numero, motivo.c_str());
+        return motivo;
+    return texto_de_mensaje("linea %ld: %s", numero, motivo.c_str());
 }
 
 // The answer of a good line.
@@ -406,7 +630,10 @@ static void prepara(lote *l, const linea_leida &linea, trabajo *t)
     t->numero = l->lineas;
     t->hecho = false;
     memcpy(t->valor, linea.valor, linea.guardados + 1);
-    t->valido = falla(l, comprueba_linea(*l, t->numero, linea, t)) == SALIDA_BIEN;
+    t->mensajes = comprueba_linea(*l, t->numero, linea, t);
+    t->valido = t->mensajes.empty();
+    if (!t->valido)
+        falla(l, SALIDA_FALLO);
     if (t->valido) {
         responde(*l, t);
         // A label too large for the sheet's cells is a bad value: no files for its line.
@@ -425,12 +652,14 @@ static trabajo *hueco(lote *l)
 {
     taller *dibujo = l->dibujo;
     long capacidad = static_cast<long>(dibujo->anillo.size());
-    entrega_hechos(l, false);
+    // Lines are handed out in groups, half the ring at a time, while the other half is
+    // drawn: a group shares its syncs.
+    long grupo = std::max(1L, capacidad / 2);
     while (dibujo->publicados - dibujo->entregados >= capacidad) {
         {
             std::unique_lock<std::mutex> cerrojo(dibujo->cerrojo);
-            trabajo &t = dibujo->anillo[dibujo->entregados % capacidad];
-            dibujo->hay_hecho.wait(cerrojo, [&t] { return t.hecho; });
+            dibujo->hay_hecho.wait(
+                cerrojo, [dibujo, grupo] { return hechos_en_cabeza(dibujo, grupo) >= grupo; });
         }
         entrega_hechos(l, false);
     }
@@ -457,8 +686,11 @@ static void abre_taller(lote *l, taller *dibujo, int ficheros_por_linea)
     dibujo->publicados = dibujo->siguiente = dibujo->entregados = 0;
     dibujo->cierre = false;
     l->dibujo = dibujo;
+    // The drawing threads inherit the signals blocked: a handler runs in this one only.
+    bloquea_senales();
     for (unsigned k = 0; k < hilos; k++)
         dibujo->hilos.emplace_back(trabaja, l);
+    desbloquea_senales();
 }
 
 static void cierra_taller(lote *l)
@@ -492,7 +724,8 @@ static int abre_hoja(lote *l, const char *ruta)
                    razon(numero_de_error(error)));
 }
 
-// A sheet with no page is not written.
+// A sheet with no page is not written, and is a failure: a script would go on with
+// whatever file had the name before.
 static void cierra_hoja(lote *l)
 {
     int error = cb_hoja_cierra(l->hoja);
@@ -501,6 +734,14 @@ static void cierra_hoja(lote *l)
     int al_cerrar = cb_fichero_cierra(l->fichero_hoja, completo);
     if (fallo == 0 && al_cerrar != CB_BIEN)
         fallo = numero_de_error(al_cerrar);
+    const char *ruta = l->ruta_hoja;
+    if (fallo == 0 && !completo) {
+        struct stat st;
+        bool habia = lstat(ruta, &st) == 0;
+        falla(l, informa(SALIDA_FALLO, "no se escribe %s: ninguna linea valida, ninguna pagina%s",
+                         visible(ruta).c_str(),
+                         habia ? "; el fichero anterior queda como estaba" : ""));
+    }
     if (fallo != 0)
         falla(l, informa(SALIDA_FALLO, "no se puede escribir %s: %s", visible(l->ruta_hoja).c_str(),
                          razon(fallo)));
@@ -524,6 +765,11 @@ int ejecuta_lote(const peticion &pedido, const cb_opciones_imagen &opciones)
         delete l;
         return SALIDA_FALLO;
     }
+    prepara_salida_lote();
+    l->a_tuberia = respuestas_a_tuberia();
+    l->con_progreso = por_linea > 0 || l->hoja != nullptr;
+    l->entrada_de_terminal = isatty(STDIN_FILENO) != 0;
+    clock_gettime(CLOCK_MONOTONIC, &l->inicio);
     taller dibujo;
     if (por_linea > 0)
         abre_taller(l, &dibujo, por_linea);
@@ -540,11 +786,16 @@ int ejecuta_lote(const peticion &pedido, const cb_opciones_imagen &opciones)
     }
     if (l->dibujo != nullptr)
         cierra_taller(l);
+    vacia_salidas(l);
+    borra_progreso();
     if (l->hoja != nullptr)
         cierra_hoja(l);
     if (l->entrada.error != 0)
         falla(l, informa(SALIDA_FALLO, "no se puede leer la entrada estandar: %s",
                          razon(l->entrada.error)));
+    if (l->salida_perdida)
+        informa(SALIDA_FALLO, "no se puede escribir en la salida estandar: %s",
+                razon(l->error_salida));
     int estado = l->salida_perdida ? SALIDA_FALLO : l->estado;
     delete l;
     return estado;

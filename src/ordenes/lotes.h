@@ -14,6 +14,9 @@ constexpr const char *VALOR_ENTRADA_ESTANDAR = "-";
 // a value never reaches another directory.
 constexpr const char *MARCA_NUMERO = "{n}";
 constexpr const char *MARCA_VALOR = "{valor}";
+// {n:0W}: the line's number padded with zeros to W digits, W from 1 to 9, so that a
+// listing of the files sorts in the order of the lines.
+constexpr const char *MARCA_NUMERO_CON_ANCHO = "{n:0";
 
 // The longest line kept: longer than any valid value. The rest of a longer line is read
 // and dropped, so that memory does not grow with it.
@@ -42,6 +45,9 @@ int comprueba_lote(const peticion &pedido);
 //
 // When no more input is waiting, every answer given so far is written out before the
 // next read, so that a program at the other end of two pipes gets each answer at once;
-// with plenty of input, answers go out in large blocks. An answer is written once its
-// line's files are in place.
+// with plenty of input, answers go out in large blocks, and to a pipe soon after their
+// files are in place. An answer is written once its line's files are in place and on the
+// disk. Answers and numbered messages go out in whole lines, in the order of the lines;
+// a signal that ends the batch first writes out every one held. A sheet with no page is
+// a failure.
 int ejecuta_lote(const peticion &pedido, const cb_opciones_imagen &opciones);

@@ -3,12 +3,15 @@ answers line for line, bad lines, line ends, lost output, a run driven through t
 pictures named by line and a PDF sheet, usage errors, and a batch stopped by a signal."""
 
 import concurrent.futures
+import fcntl
 import os
+import pty
 import re
 import select
 import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 from apoyo import comun
@@ -307,18 +310,57 @@ class PruebaImagenes(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(directorio)), ["hoja.pdf", "uno.pdf"])
 
     def test_hoja_sin_paginas(self):
-        """No valid line: no sheet, and an old file stays as it was."""
-        with tempfile.TemporaryDirectory() as directorio:
-            hoja = os.path.join(directorio, "hoja.pdf")
-            with open(hoja, "wb") as f:
-                f.write(b"old")
-            for entrada, esperado in ((b"", 0), (b"x\n", SALIDA_FALLO)):
-                with self.subTest(entrada=entrada):
-                    estado, _, err = ejecuta(["--cifras", "-", "--pdf", hoja], entrada)
-                    self.assertEqual(estado, esperado, err)
-                    with open(hoja, "rb") as f:
-                        self.assertEqual(f.read(), b"old")
-                    self.assertEqual(os.listdir(directorio), ["hoja.pdf"])
+        """No valid line: no sheet, status 1, and a message that names the file and, where
+        there was one, says the old file stays as it was; which it does."""
+        for viejo in (b"old", None):
+            for entrada in (b"", b"x\n"):
+                with self.subTest(viejo=viejo, entrada=entrada), \
+                        tempfile.TemporaryDirectory() as directorio:
+                    hoja = os.path.join(directorio, "hoja.pdf")
+                    if viejo is not None:
+                        with open(hoja, "wb") as f:
+                            f.write(viejo)
+                    estado, out, err = ejecuta(["--cifras", "-", "--pdf", hoja], entrada)
+                    self.assertEqual((estado, out), (SALIDA_FALLO, b"\n" * entrada.count(b"\n")),
+                                     err)
+                    mensajes = [m for m in err.splitlines() if b"hoja.pdf" in m]
+                    self.assertEqual(len(mensajes), 1, err)
+                    self.assertEqual(b"queda como estaba" in mensajes[0], viejo is not None, err)
+                    if viejo is None:
+                        self.assertEqual(os.listdir(directorio), [])
+                    else:
+                        with open(hoja, "rb") as f:
+                            self.assertEqual(f.read(), viejo)
+                        self.assertEqual(os.listdir(directorio), ["hoja.pdf"])
+
+    def test_numero_con_ancho(self):
+        """{n:0W} is the line number padded with zeros to W digits, W from 1 to 9, wider
+        numbers whole; any other {n:...} is a usage error."""
+        valores = [str(k) for k in range(1, 13)]
+        casos = [
+            ("c-{n:05}.png", ["c-%05d.png" % k for k in range(1, 13)]),
+            ("{n:01}.png", ["%d.png" % k for k in range(1, 13)]),
+            ("{n:09}-{n}-{valor}.svg", ["%09d-%d-%d.svg" % (k, k, k) for k in range(1, 13)]),
+            ("{n:02}{n:03}.png", ["%02d%03d.png" % (k, k) for k in range(1, 13)]),
+        ]
+        for plantilla, nombres in casos:
+            with self.subTest(plantilla), tempfile.TemporaryDirectory() as directorio:
+                opcion = "--" + plantilla.rsplit(".", 1)[1]
+                estado, out, err = ejecuta(["--cifras", "-", opcion, plantilla],
+                                           "".join(v + "\n" for v in valores).encode(),
+                                           cwd=directorio)
+                self.assertEqual((estado, err), (0, b""))
+                self.assertEqual(sorted(os.listdir(directorio)), sorted(nombres))
+                self.assertEqual(out.decode(), "".join(respuesta_cifras(v) for v in valores))
+        for plantilla in ("{n:5}.png", "{n:00}.png", "{n:010}.png", "{n:0a}.png", "{n:0}.png",
+                          "{n}-{n:}.png", "{n:05.png"):
+            with self.subTest(plantilla), tempfile.TemporaryDirectory() as directorio:
+                for opcion in ("--png", "--pdf"):
+                    estado, out, err = ejecuta(["--cifras", "-", opcion, plantilla], b"7\n",
+                                               cwd=directorio)
+                    self.assertEqual((estado, out, os.listdir(directorio)),
+                                     (SALIDA_USO, b"", []), err)
+                    self.assertIn(b"{n:0W}", err)
 
     def test_ficheros_que_no_se_pueden_escribir(self):
         """A line's file that cannot be written: a message with its number, the batch goes
@@ -396,6 +438,210 @@ class PruebaInterrumpido(unittest.TestCase):
         """Stopped while it draws and writes on every core: every finished file whole, no
         temporary file left, the signal's status."""
         self.interrumpe(signal.SIGTERM, entrada_de_golpe=True)
+
+    def test_respuestas_al_detener(self):
+        """A signal in full work: every line whose picture is in place has its answer, and
+        no line without its picture; the output ends with a whole line; no temporary."""
+        casos = [
+            # Plenty of input waiting: the answers are held in blocks, never written out
+            # at a wait for input.
+            ("pictures, SIGINT", signal.SIGINT, True, 20000),
+            ("pictures, SIGTERM", signal.SIGTERM, True, 20000),
+            ("text, SIGTERM", signal.SIGTERM, False, 4_000_000),
+        ]
+        for nombre, senal, con_png, lineas in casos:
+            with self.subTest(nombre), tempfile.TemporaryDirectory() as directorio, \
+                    tempfile.TemporaryFile() as entrada:
+                valores = [str(k % 99991 + 1) for k in range(lineas if con_png else 1)]
+                entrada.write("".join(v + "\n" for v in valores).encode() if con_png
+                              else b"12345\n" * lineas)
+                entrada.seek(0)
+                args = [comun.BINARIO, "--cifras", "-"]
+                if con_png:
+                    args += ["--png", os.path.join(directorio, "{n}.png")]
+                with subprocess.Popen(args, stdin=entrada, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, env=comun.entorno()) as proceso:
+                    try:
+                        partes = []
+                        with concurrent.futures.ThreadPoolExecutor(1) as lector:
+                            salida = lector.submit(lee_todo, proceso.stdout, partes)
+                            if con_png:
+                                comun.hasta(lambda: sum(f.endswith(".png")
+                                                        for f in os.listdir(directorio)) >= 40,
+                                            PLAZO, "no files")
+                            else:
+                                comun.hasta(lambda: partes, PLAZO, "no output", pausa=0.005)
+                            proceso.send_signal(senal)
+                            estado = proceso.wait(PLAZO)
+                            salida.result(PLAZO)
+                            out = b"".join(partes)
+                    finally:
+                        proceso.kill()
+                self.assertEqual(estado, -senal, "ended before the signal")
+                self.assertTrue(out.endswith(b"\n"), out[-100:])
+                respuestas = out.decode().splitlines(keepends=True)
+                esperadas = [respuesta_cifras(v) for v in
+                             (valores[:len(respuestas)] if con_png else ["12345"])]
+                if con_png:
+                    self.assertEqual(respuestas, esperadas)
+                    ficheros = os.listdir(directorio)
+                    self.assertEqual(sorted(ficheros), sorted("%d.png" % k for k in
+                                                              range(1, len(respuestas) + 1)))
+                else:
+                    self.assertTrue(respuestas)
+                    self.assertEqual(set(respuestas), set(esperadas))
+
+
+def lee_todo(flujo, partes):
+    """Reads a pipe to its end, each block into partes as it comes."""
+    while True:
+        bloque = os.read(flujo.fileno(), 1 << 16)
+        if not bloque:
+            return
+        partes.append(bloque)
+
+
+class PruebaLectorQueSeVa(unittest.TestCase):
+    def test_se_para_enseguida(self):
+        """A reader that takes one answer and goes away stops the batch within a few lines:
+        no more pictures than answers it could have taken; SIGPIPE, or 1 where SIGPIPE is
+        ignored."""
+        valores = [str(k * 7 + 1) for k in range(3000)]
+        for sigpipe, esperado in ((signal.SIG_DFL, -signal.SIGPIPE),
+                                  (signal.SIG_IGN, SALIDA_FALLO)):
+            with self.subTest(sigpipe=sigpipe), tempfile.TemporaryDirectory() as directorio, \
+                    tempfile.TemporaryFile() as entrada:
+                entrada.write("".join(v + "\n" for v in valores).encode())
+                entrada.seek(0)
+                lectura, escritura = os.pipe()
+                # One page of pipe: the answers that it holds without a reader are few.
+                fcntl.fcntl(escritura, fcntl.F_SETPIPE_SZ, 4096)
+                plantilla = os.path.join(directorio, "{n}.png")
+                try:
+                    proceso = subprocess.Popen(
+                        [comun.BINARIO, "--cifras", "-", "--png", plantilla], stdin=entrada,
+                        stdout=escritura, stderr=subprocess.PIPE, env=comun.entorno(),
+                        preexec_fn=lambda s=sigpipe: signal.signal(signal.SIGPIPE, s))
+                finally:
+                    os.close(escritura)
+                with proceso, os.fdopen(lectura, "rb") as lector:
+                    try:
+                        self.assertEqual(lee_linea(lector), respuesta_cifras(valores[0]).encode())
+                        lector.close()
+                        estado = proceso.wait(PLAZO)
+                        err = proceso.stderr.read()
+                    finally:
+                        proceso.kill()
+                self.assertEqual(estado, esperado, err)
+                hechos = os.listdir(directorio)
+                # What the pipe held when its reader left, and a few lines more: those in
+                # flight and those answered since the last write.
+                cabian = 4096 // len(respuesta_cifras(valores[0]))
+                self.assertLessEqual(len(hechos), cabian + 32, "%d pictures" % len(hechos))
+                self.assertTrue(all(f.endswith(".png") for f in hechos), hechos)
+
+
+class PruebaMensajes(unittest.TestCase):
+    def test_en_orden_de_lineas(self):
+        """Numbered messages come in the order of the lines, whether a line is bad when
+        read or its picture fails when written, and whatever the drawing threads do."""
+        lineas = []
+        for k in range(300):
+            lineas.append("x" if k % 3 == 1 else str(k + 1))
+        with tempfile.TemporaryDirectory() as directorio:
+            plantilla = os.path.join(directorio, "no", "{n}.png")
+            estado, out, err = ejecuta(["--cifras", "-", "--png", plantilla],
+                                       "".join(v + "\n" for v in lineas).encode())
+            self.assertEqual(estado, SALIDA_FALLO)
+            self.assertEqual(lineas_de_error(err), list(range(1, 301)), err[:3000])
+            self.assertEqual(len(err.splitlines()), 300)
+            self.assertEqual(out, b"".join(b"\n" if v == "x" else respuesta_cifras(v).encode()
+                                           for v in lineas))
+
+
+def pantalla(bytes_):
+    """The lines a terminal shows for what was written to it: the finished lines and the
+    one the cursor is on, a CR going back to its start."""
+    lineas, actual, columna = [], [], 0
+    for c in bytes_.decode("latin-1"):
+        if c == "\n":
+            lineas.append("".join(actual))
+            actual, columna = [], 0
+        elif c == "\r":
+            columna = 0
+        else:
+            if columna < len(actual):
+                actual[columna] = c
+            else:
+                actual.append(c)
+            columna += 1
+    return lineas, "".join(actual)
+
+
+class PruebaProgreso(unittest.TestCase):
+    def test_en_un_terminal(self):
+        """A batch of pictures that runs past a second shows one line of progress on an
+        error stream that is a terminal, a message on a line of its own, and nothing left
+        of it at the end; on a pipe, never."""
+        valores = [str(k * 7 + 1) for k in range(30)]
+        valores[25] = "x"
+        for terminal in (True, False):
+            with self.subTest(terminal=terminal), tempfile.TemporaryDirectory() as directorio:
+                if terminal:
+                    maestro, esclavo = pty.openpty()
+                else:
+                    maestro, esclavo = os.pipe()
+                try:
+                    with subprocess.Popen(
+                            [comun.BINARIO, "--cifras", "-", "--png",
+                             os.path.join(directorio, "{n}.png")],
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=esclavo,
+                            env=comun.entorno()) as proceso:
+                        os.close(esclavo)
+                        esclavo = None
+                        err = []
+                        with concurrent.futures.ThreadPoolExecutor(1) as lector:
+                            leido = lector.submit(lee_hasta_el_fin, maestro, err)
+                            try:
+                                # Slow input: the batch runs past its first second.
+                                for valor in valores:
+                                    proceso.stdin.write(valor.encode() + b"\n")
+                                    proceso.stdin.flush()
+                                    time.sleep(0.06)
+                                proceso.stdin.close()
+                                estado = proceso.wait(PLAZO)
+                                out = proceso.stdout.read()
+                                leido.result(PLAZO)
+                            finally:
+                                proceso.kill()
+                finally:
+                    os.close(maestro)
+                    if esclavo is not None:
+                        os.close(esclavo)
+                err = b"".join(err)
+                self.assertEqual(estado, SALIDA_FALLO, err)
+                self.assertEqual(len(out.splitlines()), len(valores))
+                lineas, ultima = pantalla(err)
+                self.assertEqual(lineas, ["codigo_barras: linea 26: 'x' no son cifras decimales: "
+                                          "solo valen 0 a 9"], err)
+                self.assertEqual(ultima.strip(), "", err)
+                if terminal:
+                    self.assertRegex(err, rb"\rcodigo_barras: \d+ lineas, \d+ imagenes por "
+                                          rb"segundo")
+                else:
+                    self.assertNotIn(b"\r", err)
+
+
+def lee_hasta_el_fin(descriptor, partes):
+    """Reads a pipe or a terminal's master side until the other side is closed."""
+    while True:
+        try:
+            bloque = os.read(descriptor, 1 << 16)
+        except OSError:
+            return
+        if not bloque:
+            return
+        partes.append(bloque)
 
 
 if __name__ == "__main__":
