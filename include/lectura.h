@@ -21,27 +21,34 @@ enum resultado_carga {
     CARGA_CORTADA,
     CARGA_DANADA,
     CARGA_DEMASIADO_GRANDE,
+    CARGA_LADO_EXCESIVO, // a PNG side past libpng's limit of LADO_MAXIMO_PNG
 };
+constexpr long LADO_MAXIMO_PNG = 1000000;
 
 // The largest picture read: 64 megapixels, well above a 12-megapixel photo, so that a header
-// cannot make the program reserve gigabytes. The file read whole is capped too.
+// cannot make the program reserve gigabytes. A PNM file, read whole, is capped too.
 constexpr long MAX_PIXELES = 64L * 1000 * 1000;
 constexpr size_t MAX_BYTES_FICHERO = 1024UL * 1024 * 1024;
 
-// The whole of a file, or of standard input for "-", in datos; returns 0 or an errno value
-// (EFBIG past MAX_BYTES_FICHERO).
-int lee_fichero(const char *ruta, std::vector<unsigned char> *datos);
-
 // The picture in datos, its format told by its first bytes: PNG of any kind (transparency
-// shows white), JPEG baseline or progressive, PNM P1 to P6. The sizes in the header are
-// checked against max_pixeles before anything is reserved.
+// shows white), JPEG baseline or progressive, grey, colour, CMYK or YCCK, PNM P1 to P6. The
+// sizes in the header are checked against max_pixeles before anything is reserved.
 resultado_carga carga_imagen(const unsigned char *datos, size_t largo, long max_pixeles,
                              imagen_gris *imagen);
 
+// The same from the file at ruta, or standard input for "-", read as a stream: bytes that
+// are no picture are refused before more is read, and PNG and JPEG are decoded as they
+// come. Returns 0 with the loader's result in *resultado, or the errno value of a file
+// that cannot be read (EFBIG: a PNM past MAX_BYTES_FICHERO).
+int carga_fichero(const char *ruta, long max_pixeles, imagen_gris *imagen,
+                  resultado_carga *resultado);
+
 // A code read: its digits, the check digit last.
+// inicio and fin: where along the profile it was read, its first and its last edge.
 struct codigo_leido {
     int cuantas = 0;
     int cifras[MAX_GRUPOS];
+    double inicio = 0, fin = 0;
 };
 
 // Groups of digits a readable code holds: at least one digit and its check digit.

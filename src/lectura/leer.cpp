@@ -35,6 +35,11 @@ static int falla_carga(resultado_carga resultado, const char *nombre)
                        "la imagen %s es demasiado grande: el maximo son %ld "
                        "megapixeles",
                        nombre, MAX_PIXELES / 1000000);
+    case CARGA_LADO_EXCESIVO:
+        return informa(SALIDA_FALLO,
+                       "la imagen PNG %s es demasiado grande: como mucho se leen %ld pixeles "
+                       "por lado",
+                       nombre, LADO_MAXIMO_PNG);
     default:
         return informa(SALIDA_FALLO, "la imagen %s esta danada", nombre);
     }
@@ -43,17 +48,14 @@ static int falla_carga(resultado_carga resultado, const char *nombre)
 int lee_codigo_de_imagen(const char *ruta, char *cifras, char *linea)
 {
     std::string nombre = nombre_de(ruta);
-    std::vector<unsigned char> datos;
-    int fallo = lee_fichero(ruta, &datos);
+    imagen_gris imagen;
+    resultado_carga resultado = CARGA_BIEN;
+    int fallo = carga_fichero(ruta, MAX_PIXELES, &imagen, &resultado);
     if (fallo != 0)
         return informa(SALIDA_FALLO, "no se puede leer %s: %s", nombre.c_str(),
                        razon_lectura(fallo));
-    imagen_gris imagen;
-    resultado_carga resultado = carga_imagen(datos.data(), datos.size(), MAX_PIXELES, &imagen);
     if (resultado != CARGA_BIEN)
         return falla_carga(resultado, nombre.c_str());
-    // The file's bytes go before the search, which needs only the picture.
-    std::vector<unsigned char>().swap(datos);
     codigo_leido leido;
     if (!lee_codigo(imagen, &leido))
         return informa(SALIDA_FALLO, "no se encuentra ningun codigo de barras en %s",

@@ -68,9 +68,8 @@ static bool delimitador_posible(const std::vector<borde> &bordes)
 {
     int cuantos = static_cast<int>(bordes.size());
     auto ancho = [&](int b) { return bordes[b + 1].posicion - bordes[b].posicion; };
+    // Either sign: a light bar on a dark ground counts as well.
     for (int b = 0; b + 1 < cuantos; b++) {
-        if (bordes[b].signo > 0)
-            continue;
         double barra = ancho(b);
         for (int lado : {1, -1}) {
             double mayor = 0;
@@ -189,14 +188,17 @@ constexpr int MODULOS_DELIMITADOR = 8;
 constexpr int MODULOS_GRUPO = 8;       // a separator and a digit's five elements
 constexpr int MODULOS_GRUPO_FINAL = 9; // a separator and the end delimiter
 constexpr int CARRERAS_GRUPO = ELEMENTOS_POR_GRUPO;
+constexpr float BLANCO_PERFIL = 255.0f;
 
-// The profile and its edges in one direction, the other read from the far end. The edges
-// are the caller's, read in place: this runs for every line tried.
+// The profile and its edges in one direction, the other read from the far end, and in one
+// polarity, the other (light bars on a dark ground) read as its negative. The edges are the
+// caller's, read in place: this runs for every line tried.
 struct sentido {
     const float *perfil;
     int largo;
     bool invertido;
     const std::vector<borde> *bordes;
+    bool negativo;
 };
 
 static int cuantos_bordes(const sentido &s)
@@ -207,10 +209,13 @@ static int cuantos_bordes(const sentido &s)
 // Edge b counted from this direction's start.
 static borde borde_en(const sentido &s, int b)
 {
-    if (!s.invertido)
-        return (*s.bordes)[b];
+    int signo = s.negativo ? -1 : 1;
+    if (!s.invertido) {
+        const borde &e = (*s.bordes)[b];
+        return {e.posicion, signo * e.signo};
+    }
     const borde &e = (*s.bordes)[s.bordes->size() - 1 - b];
-    return {s.largo - 1 - e.posicion, -e.signo};
+    return {s.largo - 1 - e.posicion, -signo * e.signo};
 }
 
 static double posicion(const sentido &s, int b)
@@ -221,7 +226,8 @@ static double posicion(const sentido &s, int b)
 static float valor(const sentido &s, int k)
 {
     k = std::max(0, std::min(s.largo - 1, k));
-    return s.invertido ? s.perfil[s.largo - 1 - k] : s.perfil[k];
+    float v = s.invertido ? s.perfil[s.largo - 1 - k] : s.perfil[k];
+    return s.negativo ? BLANCO_PERFIL - v : v;
 }
 
 static float valor_suave(const sentido &s, int k)
@@ -341,6 +347,12 @@ static bool codigo_desde(const sentido &s, int b, codigo_leido *leido)
             if (!margen_blanco(s, fin, 1, final_modulo, medio_de(s, actual + 1),
                                medio_de(s, actual + 2)))
                 return false;
+            leido->inicio = posicion(s, b);
+            leido->fin = fin;
+            if (s.invertido) {
+                leido->inicio = s.largo - 1 - leido->inicio;
+                leido->fin = s.largo - 1 - leido->fin;
+            }
             break;
         }
         double modulo_grupo = total / MODULOS_GRUPO;
@@ -369,8 +381,11 @@ static bool codigo_en_sentido(const sentido &s, codigo_leido *leido)
 bool codigo_en_perfil(const float *perfil, int largo, const std::vector<borde> &bordes,
                       codigo_leido *leido)
 {
-    return codigo_en_sentido({perfil, largo, false, &bordes}, leido) ||
-           codigo_en_sentido({perfil, largo, true, &bordes}, leido);
+    for (bool negativo : {false, true})
+        for (bool invertido : {false, true})
+            if (codigo_en_sentido({perfil, largo, invertido, &bordes, negativo}, leido))
+                return true;
+    return false;
 }
 
 constexpr int PESO_IMPAR = 1, PESO_PAR = 3;
