@@ -93,3 +93,17 @@ bool control_correcto(const codigo_leido &leido);
 
 // The code in the picture, agreed on by at least two separate scan lines.
 bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido);
+
+// A code found in a picture: its middle, in pixels from the top left corner; its length
+// along the direction `angulo` (radians, y down) in which it was read; the height of its bars.
+struct codigo_en_imagen {
+    codigo_leido leido;
+    double x = 0, y = 0;
+    double largo = 0, alto = 0;
+    double angulo = 0;
+};
+
+// Every distinct code in the picture, each agreed on by two scan lines, in reading order:
+// rows from the top, codes whose middles lie within half a code's height of each other in
+// one row, left to right within it.
+void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codigos);

@@ -47,3 +47,6 @@ constexpr const char *NOMBRE_TABLA_IMAGEN = "tabla_imagen_del_modulo";
 // What the reader's module gives: lee_codigo_de_imagen (ordenes.h) under this name.
 using funcion_lectura = int (*)(const char *, char *, char *);
 constexpr const char *NOMBRE_LECTURA = "lee_codigo_del_modulo";
+// And lee_imagenes (ordenes.h) under this one.
+using funcion_lectura_varias = int (*)(const char *const *, int, bool);
+constexpr const char *NOMBRE_LECTURA_VARIAS = "lee_imagenes_del_modulo";

@@ -13,6 +13,9 @@ struct peticion {
     const char *cifras;
     const char *barras;
     const char *leer;
+    // The files after --leer's, and --todos.
+    std::vector<const char *> mas_lecturas;
+    bool todos;
     // The picture files, by format (FORMATO_PNG, ...).
     const char *imagen[NUM_FORMATOS];
     // The label's options, as given.
@@ -65,3 +68,10 @@ int ejecuta_ordenes(int argc, char **argv);
 // 2 * MAX_GRUPOS + 1), every digit one space apart, the check digit last, and a line break;
 // otherwise the status of the failure, already reported.
 int lee_codigo_de_imagen(const char *ruta, char *cifras, char *linea);
+
+// --leer with several files or --todos: the codes of the pictures at rutas, read on every
+// core, printed in the order given, one line a code: the digits as lee_codigo_de_imagen
+// gives them, after the file's name and a tab when there are several files (a file with no
+// code gets that line with nothing after the tab, and a message with its number). Every
+// code found with todos, the first otherwise. Returns SALIDA_BIEN when each file gave a code.
+int lee_imagenes(const char *const *rutas, int cuantas, bool todos);

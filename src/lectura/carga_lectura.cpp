@@ -13,3 +13,12 @@ int lee_codigo_de_imagen(const char *ruta, char *cifras, char *linea)
         return informa(SALIDA_FALLO, "no se pueden leer imagenes: %s", fallo.c_str());
     return reinterpret_cast<funcion_lectura>(simbolo)(ruta, cifras, linea);
 }
+
+int lee_imagenes(const char *const *rutas, int cuantas, bool todos)
+{
+    std::string fallo;
+    void *simbolo = simbolo_del_modulo(MODULO_LECTURA, NOMBRE_LECTURA_VARIAS, &fallo);
+    if (simbolo == nullptr)
+        return informa(SALIDA_FALLO, "no se pueden leer imagenes: %s", fallo.c_str());
+    return reinterpret_cast<funcion_lectura_varias>(simbolo)(rutas, cuantas, todos);
+}

@@ -45,9 +45,12 @@ static bool recorta(double origen, double paso, double minimo, double maximo, do
 // taken across the line a pixel apart: bars are long that way, noise is not.
 constexpr int GROSOR = 1;
 
-static void perfil_de_linea(const imagen_gris &imagen, const linea &l, std::vector<float> *perfil)
+// *primero: the line's t at the profile's first sample.
+static void perfil_de_linea(const imagen_gris &imagen, const linea &l, std::vector<float> *perfil,
+                            int *primero_t)
 {
     perfil->clear();
+    *primero_t = 0;
     double dx = std::cos(l.angulo), dy = std::sin(l.angulo);
     double nx = -dy, ny = dx;
     // Room for the side samples and for bilinear's right and lower neighbours.
@@ -59,6 +62,7 @@ static void perfil_de_linea(const imagen_gris &imagen, const linea &l, std::vect
     int primero = static_cast<int>(std::ceil(desde)), ultimo = static_cast<int>(std::floor(hasta));
     if (ultimo <= primero)
         return;
+    *primero_t = primero;
     perfil->reserve(static_cast<size_t>(ultimo - primero + 1));
     for (int t = primero; t <= ultimo; t++) {
         double x = l.x + t * dx, y = l.y + t * dy;
@@ -104,6 +108,9 @@ struct busqueda {
     // Lines already read: their angles and their distances from the origin.
     std::vector<double> angulos, distancias;
     int mejor = -1;
+    // Every code, not only the first: where each reading lies, and the search goes on.
+    bool todos = false;
+    std::vector<codigo_en_imagen> lugares;
 };
 
 constexpr int VOTOS_NECESARIOS = 2;
@@ -113,17 +120,82 @@ static bool iguales(const codigo_leido &a, const codigo_leido &b)
     return a.cuantas == b.cuantas && std::equal(a.cifras, a.cifras + a.cuantas, b.cifras);
 }
 
-static void vota(busqueda *b, const codigo_leido &leido)
+static void vota(busqueda *b, const codigo_leido &leido, const codigo_en_imagen &lugar)
 {
     for (size_t k = 0; k < b->lecturas.size(); k++) {
         if (iguales(b->lecturas[k], leido)) {
-            if (++b->votos[k] >= VOTOS_NECESARIOS && b->mejor < 0)
+            if (++b->votos[k] >= VOTOS_NECESARIOS && b->mejor < 0 && !b->todos)
                 b->mejor = static_cast<int>(k);
             return;
         }
     }
     b->lecturas.push_back(leido);
     b->votos.push_back(1);
+    b->lugares.push_back(lugar);
+}
+
+static bool confirmado(const busqueda &b, size_t k)
+{
+    return b.votos[k] >= VOTOS_NECESARIOS;
+}
+
+static bool alguno_confirmado(const busqueda &b)
+{
+    for (size_t k = 0; k < b.votos.size(); k++)
+        if (confirmado(b, k))
+            return true;
+    return false;
+}
+
+// Where a code read along line l lies: its middle, its length and direction along the line,
+// and the height of its bars, followed from the start delimiter's wide bar along the
+// direction across the line while it stays on the bar's side of halfway to the white.
+constexpr double MODULOS_FIJOS = 17; // both delimiters and the end's separator
+constexpr double MODULOS_POR_CIFRA = 8;
+constexpr double ALTO_MAXIMO_PASOS = 4000;
+
+static codigo_en_imagen lugar_de(const imagen_gris &imagen, const linea &l, double inicio_t,
+                                 double fin_t, const codigo_leido &leido)
+{
+    double dx = std::cos(l.angulo), dy = std::sin(l.angulo);
+    codigo_en_imagen lugar;
+    lugar.leido = leido;
+    double medio = (inicio_t + fin_t) / 2;
+    lugar.x = l.x + medio * dx;
+    lugar.y = l.y + medio * dy;
+    lugar.largo = std::fabs(fin_t - inicio_t);
+    lugar.angulo = l.angulo;
+    double hacia = fin_t >= inicio_t ? 1 : -1;
+    double modulo = lugar.largo / (MODULOS_FIJOS + MODULOS_POR_CIFRA * leido.cuantas);
+    auto dentro = [&](double x, double y) {
+        return x >= 0 && y >= 0 && x < imagen.ancho - 1 && y < imagen.alto - 1;
+    };
+    double bx = l.x + (inicio_t + hacia * 2 * modulo) * dx;
+    double by = l.y + (inicio_t + hacia * 2 * modulo) * dy;
+    double mx = l.x + (inicio_t - hacia * 1.5 * modulo) * dx;
+    double my = l.y + (inicio_t - hacia * 1.5 * modulo) * dy;
+    lugar.alto = lugar.largo / 4; // when the bar cannot be followed
+    if (!dentro(bx, by) || !dentro(mx, my))
+        return lugar;
+    float barra = muestra(imagen, bx, by), blanco = muestra(imagen, mx, my);
+    float mitad = (barra + blanco) / 2;
+    double alcance[2] = {0, 0}; // across the line, either way
+    for (int lado = 0; lado < 2; lado++) {
+        double sentido_lado = lado == 0 ? 1 : -1;
+        for (double paso = 1; paso < ALTO_MAXIMO_PASOS; paso++) {
+            double x = bx - sentido_lado * paso * dy, y = by + sentido_lado * paso * dx;
+            if (!dentro(x, y) || (muestra(imagen, x, y) < mitad) != (barra < mitad))
+                break;
+            alcance[lado] = paso;
+        }
+    }
+    double alto = alcance[0] + alcance[1];
+    // The middle of the bars, not where this line crossed them.
+    double corrimiento = (alcance[0] - alcance[1]) / 2;
+    lugar.x -= corrimiento * dy;
+    lugar.y += corrimiento * dx;
+    lugar.alto = std::max(alto, 2 * modulo);
+    return lugar;
 }
 
 static bool lee_perfil(busqueda *b, const std::vector<float> &perfil, codigo_leido *leido)
@@ -146,8 +218,11 @@ static bool lee_perfil(busqueda *b, const std::vector<float> &perfil, codigo_lei
 
 static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
 {
-    perfil_de_linea(imagen, l, &b->perfil);
+    int primero = 0;
+    perfil_de_linea(imagen, l, &b->perfil, &primero);
     codigo_leido leido;
+    // A sample of a profile at escala back to the line's t.
+    auto a_t = [&](double k, int escala) { return primero + k * escala + (escala - 1) / 2.0; };
     for (int escala : ESCALAS) {
         const std::vector<float> *perfil = &b->perfil;
         if (escala > 1) {
@@ -163,7 +238,8 @@ static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
         if (static_cast<int>(perfil->size()) < LARGO_MINIMO)
             return;
         if (lee_perfil(b, *perfil, &leido)) {
-            vota(b, leido);
+            vota(b, leido,
+                 lugar_de(imagen, l, a_t(leido.inicio, escala), a_t(leido.fin, escala), leido));
             return;
         }
     }
@@ -184,7 +260,7 @@ static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
         b->reducido[k] = b->perfil[k] + REFUERZO_NITIDEZ * (b->perfil[k] - suma / pesos);
     }
     if (lee_perfil(b, b->reducido, &leido))
-        vota(b, leido);
+        vota(b, leido, lugar_de(imagen, l, a_t(leido.inicio, 1), a_t(leido.fin, 1), leido));
 }
 
 // Whether a line close to this one, at nearly its angle, was read already.
@@ -230,7 +306,7 @@ struct celda {
     linea l;
 };
 
-static std::vector<celda> celdas_con_bordes(const imagen_gris &imagen)
+static std::vector<celda> celdas_con_bordes(const imagen_gris &imagen, size_t maximo)
 {
     int columnas = imagen.ancho / LADO_CELDA, filas = imagen.alto / LADO_CELDA;
     std::vector<celda> candidatas;
@@ -274,8 +350,8 @@ static std::vector<celda> celdas_con_bordes(const imagen_gris &imagen)
     }
     std::sort(candidatas.begin(), candidatas.end(),
               [](const celda &a, const celda &b) { return a.puntuacion > b.puntuacion; });
-    if (candidatas.size() > MAX_CANDIDATAS)
-        candidatas.resize(MAX_CANDIDATAS);
+    if (candidatas.size() > maximo)
+        candidatas.resize(maximo);
     return candidatas;
 }
 
@@ -301,7 +377,7 @@ static void barre(const imagen_gris &imagen, busqueda *b)
         double nx = -std::sin(angulo), ny = std::cos(angulo);
         for (double d = -radio; d <= radio; d += paso) {
             lee_linea(imagen, {cx + d * nx, cy + d * ny, angulo}, b);
-            if (b->mejor >= 0)
+            if (b->mejor >= 0 || (b->todos && alguno_confirmado(*b)))
                 return;
         }
     }
@@ -309,35 +385,91 @@ static void barre(const imagen_gris &imagen, busqueda *b)
 
 constexpr double GIROS[] = {4 * PI / 180, -4 * PI / 180};
 constexpr double DESPLAZAMIENTOS[] = {5, -5};
+// Looking for every code, cells are many more (a sheet of labels), and those within a code
+// already read are passed over.
+constexpr size_t MAX_CANDIDATAS_TODOS = 20000;
+constexpr double HOLGURA_HALLADO = 1.2;
 
-bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido)
+static bool en_codigo_hallado(const busqueda &b, const linea &l)
+{
+    for (size_t k = 0; k < b.lugares.size(); k++) {
+        if (!confirmado(b, k))
+            continue;
+        const codigo_en_imagen &c = b.lugares[k];
+        double ex = l.x - c.x, ey = l.y - c.y;
+        double a_lo_largo = ex * std::cos(c.angulo) + ey * std::sin(c.angulo);
+        double a_traves = -ex * std::sin(c.angulo) + ey * std::cos(c.angulo);
+        if (std::fabs(a_lo_largo) <= HOLGURA_HALLADO * c.largo / 2 &&
+            std::fabs(a_traves) <= HOLGURA_HALLADO * c.alto / 2)
+            return true;
+    }
+    return false;
+}
+
+static void busca(const imagen_gris &imagen, busqueda *b)
 {
     if (imagen.ancho < 2 * GROSOR + 3 || imagen.alto < 2 * GROSOR + 3)
-        return false;
-    busqueda b;
-    std::vector<celda> candidatas = celdas_con_bordes(imagen);
+        return;
+    std::vector<celda> candidatas =
+        celdas_con_bordes(imagen, b->todos ? MAX_CANDIDATAS_TODOS : MAX_CANDIDATAS);
     for (const celda &c : candidatas) {
-        if (!ya_leida(&b, c.l))
-            lee_linea(imagen, c.l, &b);
-        if (b.mejor >= 0)
+        if (b->todos && en_codigo_hallado(*b, c.l))
+            continue;
+        if (!ya_leida(b, c.l))
+            lee_linea(imagen, c.l, b);
+        if (b->mejor >= 0)
             break;
     }
     // Turned a little and moved across, for codes whose cells gave a rough direction.
-    for (size_t k = 0; k < candidatas.size() && b.mejor < 0; k++) {
+    for (size_t k = 0; k < candidatas.size() && b->mejor < 0; k++) {
         const linea &l = candidatas[k].l;
+        if (b->todos && en_codigo_hallado(*b, l))
+            continue;
         for (double giro : GIROS)
-            if (b.mejor < 0)
-                lee_linea(imagen, {l.x, l.y, l.angulo + giro}, &b);
+            if (b->mejor < 0)
+                lee_linea(imagen, {l.x, l.y, l.angulo + giro}, b);
         for (double d : DESPLAZAMIENTOS)
-            if (b.mejor < 0)
+            if (b->mejor < 0)
                 lee_linea(imagen,
                           {l.x - d * std::sin(l.angulo), l.y + d * std::cos(l.angulo), l.angulo},
-                          &b);
+                          b);
     }
-    if (b.mejor < 0)
-        barre(imagen, &b);
+    if (b->mejor < 0 && !alguno_confirmado(*b))
+        barre(imagen, b);
+}
+
+bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido)
+{
+    busqueda b;
+    busca(imagen, &b);
     if (b.mejor < 0)
         return false;
     *leido = b.lecturas[static_cast<size_t>(b.mejor)];
     return true;
+}
+
+void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codigos)
+{
+    codigos->clear();
+    busqueda b;
+    b.todos = true;
+    busca(imagen, &b);
+    for (size_t k = 0; k < b.lugares.size(); k++)
+        if (confirmado(b, k))
+            codigos->push_back(b.lugares[k]);
+    // Reading order: rows from the top, a code joining the row of the first one when their
+    // middles are within half a code's height; left to right within a row.
+    std::sort(codigos->begin(), codigos->end(),
+              [](const codigo_en_imagen &p, const codigo_en_imagen &q) { return p.y < q.y; });
+    for (size_t fila = 0; fila < codigos->size();) {
+        const codigo_en_imagen &primero = (*codigos)[fila];
+        size_t fin = fila + 1;
+        while (fin < codigos->size() &&
+               (*codigos)[fin].y - primero.y <= std::max(primero.alto, (*codigos)[fin].alto) / 2)
+            fin++;
+        std::sort(codigos->begin() + static_cast<long>(fila),
+                  codigos->begin() + static_cast<long>(fin),
+                  [](const codigo_en_imagen &p, const codigo_en_imagen &q) { return p.x < q.x; });
+        fila = fin;
+    }
 }
