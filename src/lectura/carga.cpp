@@ -43,24 +43,44 @@ static bool mensaje_de_corte(const char *mensaje)
            strstr(mensaje, "Not enough") != nullptr;
 }
 
-static resultado_carga fallo_png(png_image *png)
+// libpng refuses a side past its own limit as a bad header, without saying so: the header's
+// sizes, in the first bytes, tell that case apart.
+constexpr size_t FIN_CABECERA_PNG = 24; // the signature, IHDR's length and type, the sizes
+
+static_assert(LADO_MAXIMO_PNG == PNG_USER_WIDTH_MAX && LADO_MAXIMO_PNG == PNG_USER_HEIGHT_MAX,
+              "the message names libpng's limit");
+
+static unsigned long lee_32(const unsigned char *p)
+{
+    return static_cast<unsigned long>(p[0]) << 24 | static_cast<unsigned long>(p[1]) << 16 |
+           static_cast<unsigned long>(p[2]) << 8 | p[3];
+}
+
+static resultado_carga fallo_png(png_image *png, const unsigned char *cabeza, size_t largo,
+                                 long max_pixeles)
 {
     resultado_carga resultado = CARGA_DANADA;
-    if (mensaje_de_corte(png->message))
+    if (mensaje_de_corte(png->message)) {
         resultado = CARGA_CORTADA;
-    else if (strstr(png->message, "exceeds user limit") != nullptr)
-        resultado = CARGA_LADO_EXCESIVO;
+    } else if (largo >= FIN_CABECERA_PNG && memcmp(cabeza + 12, "IHDR", 4) == 0) {
+        unsigned long ancho = lee_32(cabeza + 16), alto = lee_32(cabeza + 20);
+        bool lado_grande = static_cast<long>(std::max(ancho, alto)) > LADO_MAXIMO_PNG;
+        if (ancho > 0 && alto > 0 && lado_grande)
+            resultado = tamano_aceptable(ancho, alto, max_pixeles) ? CARGA_LADO_EXCESIVO
+                                                                   : CARGA_DEMASIADO_GRANDE;
+    }
     png_image_free(png);
     return resultado;
 }
 
-static resultado_carga carga_png(FILE *flujo, long max_pixeles, imagen_gris *imagen)
+static resultado_carga carga_png(FILE *flujo, const unsigned char *cabeza, size_t largo,
+                                 long max_pixeles, imagen_gris *imagen)
 {
     png_image png;
     memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_stdio(&png, flujo))
-        return fallo_png(&png);
+        return fallo_png(&png, cabeza, largo, max_pixeles);
     if (!tamano_aceptable(png.width, png.height, max_pixeles)) {
         png_image_free(&png);
         return CARGA_DEMASIADO_GRANDE;
@@ -69,7 +89,7 @@ static resultado_carga carga_png(FILE *flujo, long max_pixeles, imagen_gris *ima
     reserva_imagen(imagen, png.width, png.height);
     png_color blanco = {BLANCO_GRIS, BLANCO_GRIS, BLANCO_GRIS};
     if (!png_image_finish_read(&png, &blanco, imagen->pixeles.data(), 0, nullptr))
-        return fallo_png(&png);
+        return fallo_png(&png, cabeza, largo, max_pixeles);
     return CARGA_BIEN;
 }
 
@@ -306,7 +326,7 @@ static resultado_carga carga_pnm(const unsigned char *datos, size_t largo, long 
 // go. A stream over a file descriptor or over bytes in memory, which hands back the bytes
 // read to tell the format before it reads on, and keeps the error of a failed read.
 
-constexpr size_t LARGO_CABEZA = sizeof FIRMA_PNG;
+constexpr size_t LARGO_CABEZA = FIN_CABECERA_PNG;
 
 struct origen {
     int descriptor; // or -1 for memory
@@ -387,7 +407,7 @@ static resultado_carga carga_de_origen(origen *o, long max_pixeles, imagen_gris 
     }
     resultado_carga resultado;
     if (png) {
-        resultado = carga_png(flujo, max_pixeles, imagen);
+        resultado = carga_png(flujo, o->cabeza, o->en_cabeza, max_pixeles, imagen);
     } else if (jpeg) {
         resultado = carga_jpeg(flujo, max_pixeles, imagen);
     } else {

@@ -120,10 +120,23 @@ static bool iguales(const codigo_leido &a, const codigo_leido &b)
     return a.cuantas == b.cuantas && std::equal(a.cifras, a.cifras + a.cuantas, b.cifras);
 }
 
+// Whether point x, y lies within the code at c (its box grown by `holgura`).
+static bool dentro_de(const codigo_en_imagen &c, double x, double y, double holgura)
+{
+    double ex = x - c.x, ey = y - c.y;
+    double a_lo_largo = ex * std::cos(c.angulo) + ey * std::sin(c.angulo);
+    double a_traves = -ex * std::sin(c.angulo) + ey * std::cos(c.angulo);
+    return std::fabs(a_lo_largo) <= holgura * c.largo / 2 &&
+           std::fabs(a_traves) <= holgura * c.alto / 2;
+}
+
+// Looking for every code, a reading agrees only with one of the same code in the same place:
+// a sheet may hold the same code twice.
 static void vota(busqueda *b, const codigo_leido &leido, const codigo_en_imagen &lugar)
 {
     for (size_t k = 0; k < b->lecturas.size(); k++) {
-        if (iguales(b->lecturas[k], leido)) {
+        if (iguales(b->lecturas[k], leido) &&
+            (!b->todos || dentro_de(b->lugares[k], lugar.x, lugar.y, 1))) {
             if (++b->votos[k] >= VOTOS_NECESARIOS && b->mejor < 0 && !b->todos)
                 b->mejor = static_cast<int>(k);
             return;
@@ -392,17 +405,9 @@ constexpr double HOLGURA_HALLADO = 1.2;
 
 static bool en_codigo_hallado(const busqueda &b, const linea &l)
 {
-    for (size_t k = 0; k < b.lugares.size(); k++) {
-        if (!confirmado(b, k))
-            continue;
-        const codigo_en_imagen &c = b.lugares[k];
-        double ex = l.x - c.x, ey = l.y - c.y;
-        double a_lo_largo = ex * std::cos(c.angulo) + ey * std::sin(c.angulo);
-        double a_traves = -ex * std::sin(c.angulo) + ey * std::cos(c.angulo);
-        if (std::fabs(a_lo_largo) <= HOLGURA_HALLADO * c.largo / 2 &&
-            std::fabs(a_traves) <= HOLGURA_HALLADO * c.alto / 2)
+    for (size_t k = 0; k < b.lugares.size(); k++)
+        if (confirmado(b, k) && dentro_de(b.lugares[k], l.x, l.y, HOLGURA_HALLADO))
             return true;
-    }
     return false;
 }
 
@@ -472,4 +477,11 @@ void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codig
                   [](const codigo_en_imagen &p, const codigo_en_imagen &q) { return p.x < q.x; });
         fila = fin;
     }
+    // A code seen twice is given once, where it comes first.
+    std::vector<codigo_en_imagen> distintos;
+    for (const codigo_en_imagen &c : *codigos)
+        if (std::none_of(distintos.begin(), distintos.end(),
+                         [&](const codigo_en_imagen &d) { return iguales(d.leido, c.leido); }))
+            distintos.push_back(c);
+    codigos->swap(distintos);
 }
