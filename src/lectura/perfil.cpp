@@ -12,30 +12,52 @@
 constexpr int VECINOS_NIVEL = 4;
 constexpr double ALCANCE_CRUCE = 1.5;
 
-// The greatest (signo 1) or least (signo -1) sample from desde to hasta. The windows of one
-// line span a few edges each, so that a sample lies in at most a handful of them.
-static float extremo_ventana(const float *perfil, int desde, int hasta, int signo)
+// The least and greatest samples of each stretch between two edges, from the sample of the
+// first edge's position to that of the next's, both included: the windows of the edges
+// below are made of them, and a stretch is scanned once for all the windows it is in.
+static void extremos_de_tramos(const float *perfil, int largo, const std::vector<borde> &bordes,
+                               std::vector<float> *minimos, std::vector<float> *maximos)
 {
-    float extremo = perfil[desde];
-    for (int k = desde + 1; k <= hasta; k++)
-        if (signo * perfil[k] > signo * extremo)
-            extremo = perfil[k];
-    return extremo;
+    size_t tramos = bordes.empty() ? 0 : bordes.size() - 1;
+    minimos->resize(tramos);
+    maximos->resize(tramos);
+    for (size_t j = 0; j < tramos; j++) {
+        int desde = std::max(0, static_cast<int>(bordes[j].posicion));
+        int hasta = std::min(largo - 1, static_cast<int>(bordes[j + 1].posicion));
+        float menor = perfil[desde], mayor = perfil[desde];
+        for (int k = desde + 1; k <= hasta; k++) {
+            menor = std::min(menor, perfil[k]);
+            mayor = std::max(mayor, perfil[k]);
+        }
+        (*minimos)[j] = menor;
+        (*maximos)[j] = mayor;
+    }
 }
 
 static void lleva_a_media_altura(const float *perfil, int largo, std::vector<borde> *bordes)
 {
     int cuantos = static_cast<int>(bordes->size());
     std::vector<double> nuevas(static_cast<size_t>(cuantos));
+    std::vector<float> minimos, maximos;
+    extremos_de_tramos(perfil, largo, *bordes, &minimos, &maximos);
     for (int b = 0; b < cuantos; b++) {
         double posicion = (*bordes)[b].posicion;
         nuevas[b] = posicion;
-        int desde = static_cast<int>((*bordes)[std::max(0, b - VECINOS_NIVEL)].posicion);
-        int hasta = static_cast<int>((*bordes)[std::min(cuantos - 1, b + VECINOS_NIVEL)].posicion);
-        desde = std::max(0, desde);
-        hasta = std::max(desde, std::min(largo - 1, hasta + 1));
-        float claro = extremo_ventana(perfil, desde, hasta, 1);
-        float oscuro = extremo_ventana(perfil, desde, hasta, -1);
+        // From VECINOS_NIVEL edges before to the sample after VECINOS_NIVEL edges after.
+        int primero = std::max(0, b - VECINOS_NIVEL);
+        int ultimo = std::min(cuantos - 1, b + VECINOS_NIVEL);
+        int desde = std::max(0, static_cast<int>((*bordes)[primero].posicion));
+        int tras = std::min(largo - 1, static_cast<int>((*bordes)[ultimo].posicion) + 1);
+        tras = std::max(desde, tras);
+        float claro = perfil[tras], oscuro = perfil[tras];
+        if (primero == ultimo) {
+            claro = std::max(claro, perfil[desde]);
+            oscuro = std::min(oscuro, perfil[desde]);
+        }
+        for (int j = primero; j < ultimo; j++) {
+            claro = std::max(claro, maximos[j]);
+            oscuro = std::min(oscuro, minimos[j]);
+        }
         float mitad = (claro + oscuro) / 2;
         double mejor = ALCANCE_CRUCE + 1; // distance to the nearest crossing
         int k0 = std::max(0, static_cast<int>(std::floor(posicion - ALCANCE_CRUCE)));
