@@ -45,9 +45,10 @@ static bool recorta(double origen, double paso, double minimo, double maximo, do
 // taken across the line a pixel apart: bars are long that way, noise is not.
 constexpr int GROSOR = 1;
 
-// *primero: the line's t at the profile's first sample.
-static void perfil_de_linea(const imagen_gris &imagen, const linea &l, std::vector<float> *perfil,
-                            int *primero_t)
+// paso: the distance between samples along the line (a pixel, or less for codes of narrow
+// modules); *primero_t: the line's t at the profile's first sample.
+static void perfil_de_linea(const imagen_gris &imagen, const linea &l, double paso,
+                            std::vector<float> *perfil, double *primero_t)
 {
     perfil->clear();
     *primero_t = 0;
@@ -59,12 +60,14 @@ static void perfil_de_linea(const imagen_gris &imagen, const linea &l, std::vect
     if (!recorta(l.x, dx, margen, imagen.ancho - 1 - margen, &desde, &hasta) ||
         !recorta(l.y, dy, margen, imagen.alto - 1 - margen, &desde, &hasta))
         return;
-    int primero = static_cast<int>(std::ceil(desde)), ultimo = static_cast<int>(std::floor(hasta));
+    int primero = static_cast<int>(std::ceil(desde / paso));
+    int ultimo = static_cast<int>(std::floor(hasta / paso));
     if (ultimo <= primero)
         return;
-    *primero_t = primero;
+    *primero_t = primero * paso;
     perfil->reserve(static_cast<size_t>(ultimo - primero + 1));
-    for (int t = primero; t <= ultimo; t++) {
+    for (int k = primero; k <= ultimo; k++) {
+        double t = k * paso;
         double x = l.x + t * dx, y = l.y + t * dy;
         float suma = 0;
         for (int k = -GROSOR; k <= GROSOR; k++)
@@ -92,9 +95,34 @@ constexpr umbral UMBRALES[] = {{10, 0.3f, true, true},
                                {3, 0.05f, true, false}};
 constexpr int VENTANA_BORDES = 20;
 // Sharpening: a Gaussian of one sample, three samples either side.
-constexpr int RADIO_NITIDEZ = 3;
-constexpr float NUCLEO_NITIDEZ[RADIO_NITIDEZ + 1] = {1.0f, 0.6065f, 0.1353f, 0.0111f};
 constexpr float REFUERZO_NITIDEZ = 3.0f;
+// Modules of 1.2 to 1.6 pixels: the line sampled every half pixel, its edges placed on that
+// finer profile, and sharpened by a Gaussian of a pixel.
+constexpr double PASO_FINO = 0.5;
+constexpr double SIGMAS_NITIDEZ_FINA[] = {2, 3};
+// The finer profile costs twice the samples and many more edges: it is tried on the lines of
+// the best cells only, and where the line shows edges as close as a small code's, at
+// least DENSIDAD_BORDES steep ones within VENTANA_DENSIDAD pixels.
+constexpr size_t MAX_CELDAS_FINAS = 100;
+constexpr float PENDIENTE_DENSA = 10;
+constexpr int DENSIDAD_BORDES = 8, VENTANA_DENSIDAD = 32;
+
+static bool bordes_densos(const std::vector<float> &perfil)
+{
+    std::vector<int> posiciones;
+    int largo = static_cast<int>(perfil.size());
+    for (int k = 2; k + 2 < largo; k++) {
+        float d = perfil[k + 1] - perfil[k - 1];
+        float antes = perfil[k] - perfil[k - 2], despues = perfil[k + 2] - perfil[k];
+        if (std::fabs(d) >= PENDIENTE_DENSA && std::fabs(d) >= std::fabs(antes) &&
+            std::fabs(d) > std::fabs(despues))
+            posiciones.push_back(k);
+    }
+    for (size_t k = 0; k + DENSIDAD_BORDES <= posiciones.size(); k++)
+        if (posiciones[k + DENSIDAD_BORDES - 1] - posiciones[k] <= VENTANA_DENSIDAD)
+            return true;
+    return false;
+}
 constexpr int LARGO_MINIMO = 30;
 
 struct busqueda {
@@ -110,6 +138,8 @@ struct busqueda {
     int mejor = -1;
     // Every code, not only the first: where each reading lies, and the search goes on.
     bool todos = false;
+    // Whether lines may be read on the finer profile too.
+    bool fino = false;
     std::vector<codigo_en_imagen> lugares;
 };
 
@@ -229,13 +259,42 @@ static bool lee_perfil(busqueda *b, const std::vector<float> &perfil, codigo_lei
     return false;
 }
 
+// The profile with the difference from its own blur (a Gaussian of sigma samples, three
+// sigmas either side) added back.
+static void aviva(const std::vector<float> &perfil, double sigma, std::vector<float> *salida)
+{
+    int radio = static_cast<int>(std::ceil(3 * sigma));
+    float nucleo[16];
+    for (int j = 0; j <= radio && j < 16; j++)
+        nucleo[j] = static_cast<float>(std::exp(-j * j / (2 * sigma * sigma)));
+    int largo = static_cast<int>(perfil.size());
+    salida->resize(perfil.size());
+    for (int k = 0; k < largo; k++) {
+        float suma = 0, pesos = 0;
+        for (int j = -radio; j <= radio; j++) {
+            int m = std::max(0, std::min(largo - 1, k + j));
+            float peso = nucleo[j < 0 ? -j : j];
+            suma += peso * perfil[m];
+            pesos += peso;
+        }
+        (*salida)[k] = perfil[k] + REFUERZO_NITIDEZ * (perfil[k] - suma / pesos);
+    }
+}
+
 static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
 {
-    int primero = 0;
-    perfil_de_linea(imagen, l, &b->perfil, &primero);
+    double primero = 0;
+    perfil_de_linea(imagen, l, 1, &b->perfil, &primero);
     codigo_leido leido;
     // A sample of a profile at escala back to the line's t.
-    auto a_t = [&](double k, int escala) { return primero + k * escala + (escala - 1) / 2.0; };
+    auto a_t = [&](double k, double escala) { return primero + k * escala + (escala - 1) / 2.0; };
+    auto lee = [&](const std::vector<float> &perfil, double escala) {
+        if (!lee_perfil(b, perfil, &leido))
+            return false;
+        vota(b, leido,
+             lugar_de(imagen, l, a_t(leido.inicio, escala), a_t(leido.fin, escala), leido));
+        return true;
+    };
     for (int escala : ESCALAS) {
         const std::vector<float> *perfil = &b->perfil;
         if (escala > 1) {
@@ -250,30 +309,24 @@ static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
         }
         if (static_cast<int>(perfil->size()) < LARGO_MINIMO)
             return;
-        if (lee_perfil(b, *perfil, &leido)) {
-            vota(b, leido,
-                 lugar_de(imagen, l, a_t(leido.inicio, escala), a_t(leido.fin, escala), leido));
+        if (lee(*perfil, escala))
             return;
-        }
     }
     if (b->barriendo)
         return;
     // Strong blur leaves narrow elements faint beside wide ones: the line once more with
     // the difference from its own blur added back.
-    b->reducido.resize(b->perfil.size());
-    int largo = static_cast<int>(b->perfil.size());
-    for (int k = 0; k < largo; k++) {
-        float suma = 0, pesos = 0;
-        for (int j = -RADIO_NITIDEZ; j <= RADIO_NITIDEZ; j++) {
-            int m = std::max(0, std::min(largo - 1, k + j));
-            float peso = NUCLEO_NITIDEZ[j < 0 ? -j : j];
-            suma += peso * b->perfil[m];
-            pesos += peso;
-        }
-        b->reducido[k] = b->perfil[k] + REFUERZO_NITIDEZ * (b->perfil[k] - suma / pesos);
+    aviva(b->perfil, 1, &b->reducido);
+    if (lee(b->reducido, 1) || !b->fino || !bordes_densos(b->perfil))
+        return;
+    perfil_de_linea(imagen, l, PASO_FINO, &b->perfil, &primero);
+    if (lee(b->perfil, PASO_FINO))
+        return;
+    for (double sigma : SIGMAS_NITIDEZ_FINA) {
+        aviva(b->perfil, sigma, &b->reducido);
+        if (lee(b->reducido, PASO_FINO))
+            return;
     }
-    if (lee_perfil(b, b->reducido, &leido))
-        vota(b, leido, lugar_de(imagen, l, a_t(leido.inicio, 1), a_t(leido.fin, 1), leido));
 }
 
 // Whether a line close to this one, at nearly its angle, was read already.
@@ -417,9 +470,11 @@ static void busca(const imagen_gris &imagen, busqueda *b)
         return;
     std::vector<celda> candidatas =
         celdas_con_bordes(imagen, b->todos ? MAX_CANDIDATAS_TODOS : MAX_CANDIDATAS);
-    for (const celda &c : candidatas) {
+    for (size_t k = 0; k < candidatas.size(); k++) {
+        const celda &c = candidatas[k];
         if (b->todos && en_codigo_hallado(*b, c.l))
             continue;
+        b->fino = k < MAX_CELDAS_FINAS;
         if (!ya_leida(b, c.l))
             lee_linea(imagen, c.l, b);
         if (b->mejor >= 0)
@@ -428,6 +483,7 @@ static void busca(const imagen_gris &imagen, busqueda *b)
     // Turned a little and moved across, for codes whose cells gave a rough direction.
     for (size_t k = 0; k < candidatas.size() && b->mejor < 0; k++) {
         const linea &l = candidatas[k].l;
+        b->fino = k < MAX_CELDAS_FINAS;
         if (b->todos && en_codigo_hallado(*b, l))
             continue;
         for (double giro : GIROS)
@@ -439,6 +495,7 @@ static void busca(const imagen_gris &imagen, busqueda *b)
                           {l.x - d * std::sin(l.angulo), l.y + d * std::cos(l.angulo), l.angulo},
                           b);
     }
+    b->fino = false;
     if (b->mejor < 0 && !alguno_confirmado(*b))
         barre(imagen, b);
 }

@@ -195,10 +195,8 @@ void bordes_de_perfil(const float *perfil, int largo, float minimo, float relati
 // Widths in modules that each kind of element may measure, against the module of its group:
 // wide enough for blur, which pulls narrow elements wider and wide ones narrower.
 constexpr double ESTRECHO_MIN = 0.35, ESTRECHO_MAX = 1.55;
-constexpr double ANCHO_MIN = 1.4, ANCHO_MAX = 2.9;
+constexpr double ANCHO_MAX = 2.9;
 constexpr double DELIMITADOR_MIN = 2.7, DELIMITADOR_MAX = 5.5;
-// The wide elements of a group stand out from its narrow ones by at least this much.
-constexpr double SEPARACION_ANCHO = 1.15;
 // The module of a group against the one before it (mild perspective changes it slowly).
 constexpr double CAMBIO_MODULO = 1.2;
 // Below this many samples a module, a sample more or less turns a narrow element wide.
@@ -306,31 +304,44 @@ static bool es_delimitador(const sentido &s, int b, double modulo)
     return true;
 }
 
-// The digit whose pattern has its wide elements at the two widest runs from edge b, or
-// NINGUNA_CIFRA when the widths do not fall into narrow and wide.
+// The digit whose pattern the five runs from edge b match as a whole: their widths, scaled
+// to the group's seven modules, against each digit's narrow (1) and wide (2) elements. The
+// closest pattern counts when it is close enough and clearly closer than the second; blur,
+// which pulls narrow elements wider and wide ones narrower, moves a group's widths together
+// more than it swaps one element with another. NINGUNA_CIFRA otherwise.
+constexpr double MODULOS_DIGITO = 7;
+// Patterns differ by at least 2 modules in all (a wide and a narrow element swapped).
+constexpr double DISTANCIA_MAXIMA = 2.0, VENTAJA_MINIMA = 0.4;
+
 static int cifra_del_grupo(const sentido &s, int b, double modulo)
 {
     double anchos[CARRERAS_GRUPO];
-    int orden[CARRERAS_GRUPO];
+    double suma = 0;
     for (int r = 0; r < CARRERAS_GRUPO; r++) {
         anchos[r] = ancho_carrera(s, b + r) / modulo;
-        orden[r] = r;
-    }
-    std::sort(orden, orden + CARRERAS_GRUPO, [&](int x, int y) { return anchos[x] > anchos[y]; });
-    double ancho_menor = anchos[orden[1]], estrecho_mayor = anchos[orden[2]];
-    if (ancho_menor < SEPARACION_ANCHO * estrecho_mayor)
-        return NINGUNA_CIFRA;
-    int patron[CARRERAS_GRUPO] = {0, 0, 0, 0, 0};
-    for (int r = 0; r < CARRERAS_GRUPO; r++) {
-        bool ancho = r == orden[0] || r == orden[1];
-        if (!entre(anchos[r], ancho ? ANCHO_MIN : ESTRECHO_MIN, ancho ? ANCHO_MAX : ESTRECHO_MAX))
+        if (!entre(anchos[r], ESTRECHO_MIN, ANCHO_MAX))
             return NINGUNA_CIFRA;
-        patron[r] = ancho ? ELEMENTO_ANCHO : ELEMENTO_ESTRECHO;
+        suma += anchos[r];
     }
-    for (int digito = 0; digito < NUM_DIGITOS; digito++)
-        if (std::equal(patron, patron + CARRERAS_GRUPO, patron_digito[digito]))
-            return digito;
-    return NINGUNA_CIFRA;
+    double mejor = 1e9, segunda = 1e9;
+    int cifra = NINGUNA_CIFRA;
+    for (int digito = 0; digito < NUM_DIGITOS; digito++) {
+        double distancia = 0;
+        for (int r = 0; r < CARRERAS_GRUPO; r++) {
+            double esperado = patron_digito[digito][r] == ELEMENTO_ANCHO ? 2 : 1;
+            distancia += std::fabs(anchos[r] * MODULOS_DIGITO / suma - esperado);
+        }
+        if (distancia < mejor) {
+            segunda = mejor;
+            mejor = distancia;
+            cifra = digito;
+        } else if (distancia < segunda) {
+            segunda = distancia;
+        }
+    }
+    if (mejor > DISTANCIA_MAXIMA || segunda - mejor < VENTAJA_MINIMA)
+        return NINGUNA_CIFRA;
+    return cifra;
 }
 
 static bool modulo_parecido(double modulo, double anterior)

@@ -633,6 +633,22 @@ std::vector<caso_lectura> casos_lectura()
              d.blanco = 166;
              d.caida = 0.6;
          })},
+        // Modules of less than 1.6 pixels, read on the profile sampled every half pixel.
+        {"modulo_de_1_2_girado", CIFRAS_12345, con([](dibujo &d) {
+             d.modulo = 1.2;
+             d.grados = 33;
+             d.ruido = 2;
+         })},
+        {"modulo_de_1_3", {3, 1, 4, 1, 5, 9, 2, 6}, con([](dibujo &d) {
+             d.modulo = 1.3;
+             d.grados = 7;
+         })},
+        {"modulo_de_1_5_desenfocado", CIFRAS_12345, con([](dibujo &d) {
+             d.modulo = 1.5;
+             d.grados = 4;
+             d.desenfoque = 0.75;
+             d.ruido = 2;
+         })},
         {"claro_sobre_oscuro", CIFRAS_12345, con([](dibujo &d) {
              d.negro = 235;
              d.blanco = 25;
