@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <initializer_list>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,11 +27,25 @@ static bool tamano_aceptable(unsigned long ancho, unsigned long alto, long max_p
            alto <= static_cast<unsigned long>(max_pixeles) / ancho;
 }
 
+// A large picture's memory is asked for in huge pages before it is first touched: faulting
+// in tens of megabytes page by page costs as much as decoding them.
+constexpr size_t PAGINA_GRANDE = 2UL << 20;
+
 static void reserva_imagen(imagen_gris *imagen, unsigned long ancho, unsigned long alto)
 {
     imagen->ancho = static_cast<int>(ancho);
     imagen->alto = static_cast<int>(alto);
-    imagen->pixeles.assign(ancho * alto, BLANCO_GRIS);
+    size_t bytes = ancho * alto;
+    imagen->pixeles.clear();
+    imagen->pixeles.shrink_to_fit();
+    imagen->pixeles.reserve(bytes);
+    if (bytes >= 2 * PAGINA_GRANDE) {
+        uintptr_t inicio = reinterpret_cast<uintptr_t>(imagen->pixeles.data());
+        uintptr_t alineado = (inicio + PAGINA_GRANDE - 1) & ~(PAGINA_GRANDE - 1);
+        size_t largo = (inicio + bytes - alineado) & ~(PAGINA_GRANDE - 1);
+        madvise(reinterpret_cast<void *>(alineado), largo, MADV_HUGEPAGE);
+    }
+    imagen->pixeles.assign(bytes, BLANCO_GRIS);
 }
 
 // ---- PNG, through libpng's simplified reader, which takes every kind to 8-bit grey.
