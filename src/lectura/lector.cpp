@@ -464,6 +464,37 @@ static bool en_codigo_hallado(const busqueda &b, const linea &l)
     return false;
 }
 
+// Whether the line crosses several strong edges near its point, as it does in a code: the
+// others (the edge of a stripe, of a shadow) are not tried again turned and moved.
+constexpr double ALCANCE_CERCA = 64;
+constexpr int BORDES_CERCA = 4;
+constexpr float PARTE_DE_LA_MAYOR = 0.3f;
+
+static bool bordes_cerca(const imagen_gris &imagen, const linea &l)
+{
+    double dx = std::cos(l.angulo), dy = std::sin(l.angulo);
+    std::vector<float> perfil;
+    for (double t = -ALCANCE_CERCA; t <= ALCANCE_CERCA; t++) {
+        double x = l.x + t * dx, y = l.y + t * dy;
+        if (x >= 0 && y >= 0 && x < imagen.ancho - 1 && y < imagen.alto - 1)
+            perfil.push_back(muestra(imagen, x, y));
+    }
+    int largo = static_cast<int>(perfil.size());
+    std::vector<float> pendientes;
+    float mayor = 0;
+    for (int k = 1; k + 1 < largo; k++) {
+        pendientes.push_back(std::fabs(perfil[k + 1] - perfil[k - 1]));
+        mayor = std::max(mayor, pendientes.back());
+    }
+    float minimo = std::max(PENDIENTE_DENSA, PARTE_DE_LA_MAYOR * mayor);
+    int cuantos = 0;
+    for (size_t k = 1; k + 1 < pendientes.size(); k++)
+        if (pendientes[k] >= minimo && pendientes[k] >= pendientes[k - 1] &&
+            pendientes[k] > pendientes[k + 1])
+            cuantos++;
+    return cuantos >= BORDES_CERCA;
+}
+
 static void busca(const imagen_gris &imagen, busqueda *b)
 {
     if (imagen.ancho < 2 * GROSOR + 3 || imagen.alto < 2 * GROSOR + 3)
@@ -484,7 +515,7 @@ static void busca(const imagen_gris &imagen, busqueda *b)
     for (size_t k = 0; k < candidatas.size() && b->mejor < 0; k++) {
         const linea &l = candidatas[k].l;
         b->fino = k < MAX_CELDAS_FINAS;
-        if (b->todos && en_codigo_hallado(*b, l))
+        if ((b->todos && en_codigo_hallado(*b, l)) || !bordes_cerca(imagen, l))
             continue;
         for (double giro : GIROS)
             if (b->mejor < 0)
