@@ -426,7 +426,7 @@ static std::vector<celda> celdas_con_bordes(const imagen_gris &imagen, size_t ma
 // Lines at ANGULOS_BARRIDO angles over half a turn (each reads both ways), as many as the
 // budget of samples allows, at least PASO_MINIMO pixels apart.
 constexpr int ANGULOS_BARRIDO = 36;
-constexpr double MUESTRAS_BARRIDO = 4e6;
+constexpr double MUESTRAS_BARRIDO = 2e6;
 constexpr double PASO_MINIMO = 3;
 
 static void barre(const imagen_gris &imagen, busqueda *b)
@@ -463,6 +463,10 @@ static bool en_codigo_hallado(const busqueda &b, const linea &l)
             return true;
     return false;
 }
+
+// Lines turned and moved are tried for the best cells only (all of them for every code):
+// in a page of text the cells are many, and each costs four lines.
+constexpr size_t MAX_VARIADAS = 100;
 
 // Whether the line crosses several strong edges near its point, as it does in a code: the
 // others (the edge of a stripe, of a shadow) are not tried again turned and moved.
@@ -512,7 +516,8 @@ static void busca(const imagen_gris &imagen, busqueda *b)
             break;
     }
     // Turned a little and moved across, for codes whose cells gave a rough direction.
-    for (size_t k = 0; k < candidatas.size() && b->mejor < 0; k++) {
+    size_t variadas = b->todos ? candidatas.size() : std::min(candidatas.size(), MAX_VARIADAS);
+    for (size_t k = 0; k < variadas && b->mejor < 0; k++) {
         const linea &l = candidatas[k].l;
         b->fino = k < MAX_CELDAS_FINAS;
         if ((b->todos && en_codigo_hallado(*b, l)) || !bordes_cerca(imagen, l))
