@@ -468,8 +468,9 @@ static bool en_codigo_hallado(const busqueda &b, const linea &l)
 // in a page of text the cells are many, and each costs four lines.
 constexpr size_t MAX_VARIADAS = 100;
 
-// Whether the line crosses several strong edges near its point, as it does in a code: the
-// others (the edge of a stripe, of a shadow) are not tried again turned and moved.
+// Whether the line crosses several strong edges near its point, as it does in a code. The
+// cells of a lone edge (a stripe's, a shadow's) are left to the lines over the whole
+// picture, which read codes of any module.
 constexpr double ALCANCE_CERCA = 64;
 constexpr int BORDES_CERCA = 4;
 constexpr float PARTE_DE_LA_MAYOR = 0.3f;
@@ -510,7 +511,7 @@ static void busca(const imagen_gris &imagen, busqueda *b)
         if (b->todos && en_codigo_hallado(*b, c.l))
             continue;
         b->fino = k < MAX_CELDAS_FINAS;
-        if (!ya_leida(b, c.l))
+        if (!ya_leida(b, c.l) && bordes_cerca(imagen, c.l))
             lee_linea(imagen, c.l, b);
         if (b->mejor >= 0)
             break;
