@@ -103,6 +103,12 @@ struct codigo_en_imagen {
     double angulo = 0;
 };
 
+// The same for a grey picture in memory whose rows start `paso` bytes apart (at least ancho).
+bool lee_codigo_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
+                           codigo_leido *leido);
+void lee_codigos_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
+                            std::vector<codigo_en_imagen> *codigos);
+
 // Every distinct code in the picture, each agreed on by two scan lines, in reading order:
 // rows from the top, codes whose middles lie within half a code's height of each other in
 // one row, left to right within it.

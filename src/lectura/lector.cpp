@@ -579,3 +579,30 @@ void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codig
             distintos.push_back(c);
     codigos->swap(distintos);
 }
+
+// The rows copied one after another, as the search reads them.
+static imagen_gris de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso)
+{
+    imagen_gris imagen;
+    if (ancho <= 0 || alto <= 0 || paso < static_cast<size_t>(ancho))
+        return imagen;
+    imagen.ancho = ancho;
+    imagen.alto = alto;
+    imagen.pixeles.resize(static_cast<size_t>(ancho) * alto);
+    for (int y = 0; y < alto; y++)
+        std::copy_n(pixeles + y * paso, ancho,
+                    imagen.pixeles.begin() + static_cast<long>(y) * ancho);
+    return imagen;
+}
+
+bool lee_codigo_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
+                           codigo_leido *leido)
+{
+    return lee_codigo(de_pixeles(pixeles, ancho, alto, paso), leido);
+}
+
+void lee_codigos_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
+                            std::vector<codigo_en_imagen> *codigos)
+{
+    lee_codigos(de_pixeles(pixeles, ancho, alto, paso), codigos);
+}

@@ -884,4 +884,29 @@ TEST(Todos, CadaCodigoUnaVezEnOrdenDeLectura)
     EXPECT_TRUE(codigos.empty());
 }
 
+// A picture in memory whose rows are padded: the padding (dark, with bars of its own) is
+// not part of the picture.
+TEST(Pixeles, FilasConRelleno)
+{
+    imagen_gris codigo = dibuja(modulos_de({6, 0}), dibujo());
+    constexpr size_t RELLENO = 37;
+    size_t paso = static_cast<size_t>(codigo.ancho) + RELLENO;
+    bytes memoria(paso * codigo.alto);
+    for (int y = 0; y < codigo.alto; y++) {
+        std::copy_n(codigo.pixeles.begin() + y * codigo.ancho, codigo.ancho,
+                    memoria.begin() + static_cast<long>(y * paso));
+        for (size_t x = 0; x < RELLENO; x++)
+            memoria[y * paso + codigo.ancho + x] = x % 6 < 3 ? 0 : 255;
+    }
+    codigo_leido leido;
+    ASSERT_TRUE(lee_codigo_de_pixeles(memoria.data(), codigo.ancho, codigo.alto, paso, &leido));
+    EXPECT_EQ(std::vector<int>(leido.cifras, leido.cifras + leido.cuantas),
+              (std::vector<int>{6, 0, 4}));
+    std::vector<codigo_en_imagen> codigos;
+    lee_codigos_de_pixeles(memoria.data(), codigo.ancho, codigo.alto, paso, &codigos);
+    EXPECT_EQ(cifras_de(codigos), (std::vector<std::vector<int>>{{6, 0, 4}}));
+    EXPECT_FALSE(lee_codigo_de_pixeles(memoria.data(), codigo.ancho, codigo.alto,
+                                       static_cast<size_t>(codigo.ancho) - 1, &leido));
+}
+
 } // namespace
