@@ -96,6 +96,7 @@ constexpr umbral UMBRALES[] = {{10, 0.3f, true, true},
 constexpr int VENTANA_BORDES = 20;
 // Sharpening: a Gaussian of one sample, three samples either side.
 constexpr float REFUERZO_NITIDEZ = 3.0f;
+constexpr int RADIO_MAXIMO_NITIDEZ = 15;
 // Modules of 1.2 to 1.6 pixels: the line sampled every half pixel, its edges placed on that
 // finer profile, and sharpened by a Gaussian of a pixel.
 constexpr double PASO_FINO = 0.5;
@@ -263,21 +264,30 @@ static bool lee_perfil(busqueda *b, const std::vector<float> &perfil, codigo_lei
 // sigmas either side) added back.
 static void aviva(const std::vector<float> &perfil, double sigma, std::vector<float> *salida)
 {
-    int radio = static_cast<int>(std::ceil(3 * sigma));
-    float nucleo[16];
-    for (int j = 0; j <= radio && j < 16; j++)
+    int radio = std::min(RADIO_MAXIMO_NITIDEZ, static_cast<int>(std::ceil(3 * sigma)));
+    float nucleo[RADIO_MAXIMO_NITIDEZ + 1];
+    float total = 0;
+    for (int j = 0; j <= radio; j++) {
         nucleo[j] = static_cast<float>(std::exp(-j * j / (2 * sigma * sigma)));
+        total += j == 0 ? nucleo[j] : 2 * nucleo[j];
+    }
     int largo = static_cast<int>(perfil.size());
     salida->resize(perfil.size());
+    const float *p = perfil.data();
     for (int k = 0; k < largo; k++) {
-        float suma = 0, pesos = 0;
-        for (int j = -radio; j <= radio; j++) {
-            int m = std::max(0, std::min(largo - 1, k + j));
-            float peso = nucleo[j < 0 ? -j : j];
-            suma += peso * perfil[m];
-            pesos += peso;
+        float media;
+        if (k >= radio && k + radio < largo) {
+            float suma = nucleo[0] * p[k];
+            for (int j = 1; j <= radio; j++)
+                suma += nucleo[j] * (p[k - j] + p[k + j]);
+            media = suma / total;
+        } else { // the ends repeat the first and last samples
+            float suma = 0;
+            for (int j = -radio; j <= radio; j++)
+                suma += nucleo[j < 0 ? -j : j] * p[std::max(0, std::min(largo - 1, k + j))];
+            media = suma / total;
         }
-        (*salida)[k] = perfil[k] + REFUERZO_NITIDEZ * (perfil[k] - suma / pesos);
+        (*salida)[k] = p[k] + REFUERZO_NITIDEZ * (p[k] - media);
     }
 }
 
