@@ -357,7 +357,8 @@ static ssize_t lee_de_origen(origen *o, char *destino, size_t cuanto)
 {
     if (o->descriptor < 0) {
         size_t n = std::min(cuanto, o->largo - o->pos);
-        memcpy(destino, o->memoria + o->pos, n);
+        if (n > 0) // an empty picture in memory may have no address
+            memcpy(destino, o->memoria + o->pos, n);
         o->pos += n;
         return static_cast<ssize_t>(n);
     }
