@@ -85,8 +85,9 @@ void bordes_de_perfil(const float *perfil, int largo, float minimo, float relati
 
 // A code along the profile, read in both directions: every group a digit, both delimiters,
 // white before and after, the check digit right. True and the digits if found.
+// fino: the profile is sampled at less than a pixel, where the groups are read more strictly.
 bool codigo_en_perfil(const float *perfil, int largo, const std::vector<borde> &bordes,
-                      codigo_leido *leido);
+                      codigo_leido *leido, bool fino = false);
 
 // Whether the digits end in their check digit (weights 1, 3, 1, 3, ... from the left).
 bool control_correcto(const codigo_leido &leido);

@@ -242,7 +242,9 @@ static codigo_en_imagen lugar_de(const imagen_gris &imagen, const linea &l, doub
     return lugar;
 }
 
-static bool lee_perfil(busqueda *b, const std::vector<float> &perfil, codigo_leido *leido)
+// fino: sampled at less than a pixel.
+static bool lee_perfil(busqueda *b, const std::vector<float> &perfil, bool fino,
+                       codigo_leido *leido)
 {
     float minimo = UMBRALES[0].minimo;
     for (const umbral &u : UMBRALES)
@@ -254,7 +256,8 @@ static bool lee_perfil(busqueda *b, const std::vector<float> &perfil, codigo_lei
             continue;
         bordes_de_extremos(perfil.data(), static_cast<int>(perfil.size()), b->extremos, u.minimo,
                            u.relativo, u.a_media_altura, &b->bordes);
-        if (codigo_en_perfil(perfil.data(), static_cast<int>(perfil.size()), b->bordes, leido))
+        if (codigo_en_perfil(perfil.data(), static_cast<int>(perfil.size()), b->bordes, leido,
+                             fino))
             return true;
     }
     return false;
@@ -299,7 +302,7 @@ static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
     // A sample of a profile at escala back to the line's t.
     auto a_t = [&](double k, double escala) { return primero + k * escala + (escala - 1) / 2.0; };
     auto lee = [&](const std::vector<float> &perfil, double escala) {
-        if (!lee_perfil(b, perfil, &leido))
+        if (!lee_perfil(b, perfil, escala < 1, &leido))
             return false;
         vota(b, leido,
              lugar_de(imagen, l, a_t(leido.inicio, escala), a_t(leido.fin, escala), leido));

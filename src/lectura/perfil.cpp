@@ -195,8 +195,10 @@ void bordes_de_perfil(const float *perfil, int largo, float minimo, float relati
 // Widths in modules that each kind of element may measure, against the module of its group:
 // wide enough for blur, which pulls narrow elements wider and wide ones narrower.
 constexpr double ESTRECHO_MIN = 0.35, ESTRECHO_MAX = 1.55;
-constexpr double ANCHO_MAX = 2.9;
+constexpr double ANCHO_MIN = 1.4, ANCHO_MAX = 2.9;
 constexpr double DELIMITADOR_MIN = 2.7, DELIMITADOR_MAX = 5.5;
+// The wide elements of a group stand out from its narrow ones by at least this much.
+constexpr double SEPARACION_ANCHO = 1.15;
 // The module of a group against the one before it (mild perspective changes it slowly).
 constexpr double CAMBIO_MODULO = 1.2;
 // Below this many samples a module, a sample more or less turns a narrow element wide.
@@ -219,6 +221,7 @@ struct sentido {
     bool invertido;
     const std::vector<borde> *bordes;
     bool negativo;
+    bool fino;
 };
 
 static int cuantos_bordes(const sentido &s)
@@ -304,25 +307,42 @@ static bool es_delimitador(const sentido &s, int b, double modulo)
     return true;
 }
 
-// The digit whose pattern the five runs from edge b match as a whole: their widths, scaled
-// to the group's seven modules, against each digit's narrow (1) and wide (2) elements. The
-// closest pattern counts when it is close enough and clearly closer than the second; blur,
-// which pulls narrow elements wider and wide ones narrower, moves a group's widths together
-// more than it swaps one element with another. NINGUNA_CIFRA otherwise.
-constexpr double MODULOS_DIGITO = 7;
-// Patterns differ by at least 2 modules in all (a wide and a narrow element swapped).
-constexpr double DISTANCIA_MAXIMA = 2.0, VENTAJA_MINIMA = 0.4;
-
-static int cifra_del_grupo(const sentido &s, int b, double modulo)
+// The digit whose pattern has its wide elements at the two widest runs from edge b, or
+// NINGUNA_CIFRA when the widths do not fall into narrow and wide.
+static int cifra_por_umbrales(const double *anchos)
 {
-    double anchos[CARRERAS_GRUPO];
-    double suma = 0;
+    int orden[CARRERAS_GRUPO];
+    for (int r = 0; r < CARRERAS_GRUPO; r++)
+        orden[r] = r;
+    std::sort(orden, orden + CARRERAS_GRUPO, [&](int x, int y) { return anchos[x] > anchos[y]; });
+    double ancho_menor = anchos[orden[1]], estrecho_mayor = anchos[orden[2]];
+    if (ancho_menor < SEPARACION_ANCHO * estrecho_mayor)
+        return NINGUNA_CIFRA;
+    int patron[CARRERAS_GRUPO] = {0, 0, 0, 0, 0};
     for (int r = 0; r < CARRERAS_GRUPO; r++) {
-        anchos[r] = ancho_carrera(s, b + r) / modulo;
-        if (!entre(anchos[r], ESTRECHO_MIN, ANCHO_MAX))
+        bool ancho = r == orden[0] || r == orden[1];
+        if (!entre(anchos[r], ancho ? ANCHO_MIN : ESTRECHO_MIN, ancho ? ANCHO_MAX : ESTRECHO_MAX))
             return NINGUNA_CIFRA;
-        suma += anchos[r];
+        patron[r] = ancho ? ELEMENTO_ANCHO : ELEMENTO_ESTRECHO;
     }
+    for (int digito = 0; digito < NUM_DIGITOS; digito++)
+        if (std::equal(patron, patron + CARRERAS_GRUPO, patron_digito[digito]))
+            return digito;
+    return NINGUNA_CIFRA;
+}
+
+// The digit whose pattern the five widths match as a whole: scaled to the group's seven
+// modules, against each digit's narrow (1) and wide (2) elements. The closest pattern counts
+// when it is close enough and clearly closer than the second (patterns differ by at least
+// 2 modules in all: a wide and a narrow element swapped); NINGUNA_CIFRA otherwise.
+constexpr double MODULOS_DIGITO = 7;
+constexpr double DISTANCIA_MAXIMA = 2.0;
+
+static int cifra_por_patron(const double *anchos, double ventaja_minima)
+{
+    double suma = 0;
+    for (int r = 0; r < CARRERAS_GRUPO; r++)
+        suma += anchos[r];
     double mejor = 1e9, segunda = 1e9;
     int cifra = NINGUNA_CIFRA;
     for (int digito = 0; digito < NUM_DIGITOS; digito++) {
@@ -339,9 +359,32 @@ static int cifra_del_grupo(const sentido &s, int b, double modulo)
             segunda = distancia;
         }
     }
-    if (mejor > DISTANCIA_MAXIMA || segunda - mejor < VENTAJA_MINIMA)
+    return mejor <= DISTANCIA_MAXIMA && segunda - mejor >= ventaja_minima ? cifra : NINGUNA_CIFRA;
+}
+
+// The digit of the five runs from edge b. On a profile of a pixel a sample or coarser, the
+// widths read either way, as long as both ways do not disagree: matching the whole pattern
+// takes groups whose blur pulls all the widths together, the thresholds take those where one
+// element stands out. On the finer profile, where a sample more or less is a large share
+// of a module and blur biases every line alike (so that lines agree on a wrong digit), only
+// a whole pattern with a wider margin.
+constexpr double VENTAJA_MINIMA = 0.6, VENTAJA_MINIMA_FINA = 0.6;
+
+static int cifra_del_grupo(const sentido &s, int b, double modulo)
+{
+    double anchos[CARRERAS_GRUPO];
+    for (int r = 0; r < CARRERAS_GRUPO; r++) {
+        anchos[r] = ancho_carrera(s, b + r) / modulo;
+        if (!entre(anchos[r], ESTRECHO_MIN, ANCHO_MAX))
+            return NINGUNA_CIFRA;
+    }
+    if (s.fino)
+        return cifra_por_patron(anchos, VENTAJA_MINIMA_FINA);
+    int por_patron = cifra_por_patron(anchos, VENTAJA_MINIMA);
+    int por_umbrales = cifra_por_umbrales(anchos);
+    if (por_patron != NINGUNA_CIFRA && por_umbrales != NINGUNA_CIFRA && por_patron != por_umbrales)
         return NINGUNA_CIFRA;
-    return cifra;
+    return por_patron != NINGUNA_CIFRA ? por_patron : por_umbrales;
 }
 
 static bool modulo_parecido(double modulo, double anterior)
@@ -412,11 +455,11 @@ static bool codigo_en_sentido(const sentido &s, codigo_leido *leido)
 }
 
 bool codigo_en_perfil(const float *perfil, int largo, const std::vector<borde> &bordes,
-                      codigo_leido *leido)
+                      codigo_leido *leido, bool fino)
 {
     for (bool negativo : {false, true})
         for (bool invertido : {false, true})
-            if (codigo_en_sentido({perfil, largo, invertido, &bordes, negativo}, leido))
+            if (codigo_en_sentido({perfil, largo, invertido, &bordes, negativo, fino}, leido))
                 return true;
     return false;
 }

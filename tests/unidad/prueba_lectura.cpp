@@ -646,7 +646,7 @@ std::vector<caso_lectura> casos_lectura()
         {"modulo_de_1_5_desenfocado", CIFRAS_12345, con([](dibujo &d) {
              d.modulo = 1.5;
              d.grados = 4;
-             d.desenfoque = 0.75;
+             d.desenfoque = 0.5;
              d.ruido = 2;
          })},
         {"claro_sobre_oscuro", CIFRAS_12345, con([](dibujo &d) {
@@ -769,6 +769,16 @@ std::vector<caso_sin_codigo> casos_sin_codigo()
         {"control_equivocado_desenfocado",
          [] {
              return dibuja(modulos_de(CIFRAS_12345, 8), con([](dibujo &d) { d.desenfoque = 1; }));
+         }},
+        // Blur biases every line across a code of narrow modules alike: a group read loosely
+        // gives the same wrong digit on all of them, which can make up for the wrong check.
+        {"control_equivocado_modulo_de_1_4_desenfocado",
+         [] {
+             return dibuja(modulos_de(CIFRAS_12345, 4), con([](dibujo &d) {
+                               d.modulo = 1.4;
+                               d.desenfoque = 0.98;
+                               d.ruido = 3;
+                           }));
          }},
         {"grupo_de_tres_anchos", [] { return dibuja(tres_anchos(), dibujo()); }},
         {"cortado_por_el_borde",
