@@ -365,10 +365,10 @@ static int cifra_por_patron(const double *anchos, double ventaja_minima)
 // The digit of the five runs from edge b. On a profile of a pixel a sample or coarser, the
 // widths read either way, as long as both ways do not disagree: matching the whole pattern
 // takes groups whose blur pulls all the widths together, the thresholds take those where one
-// element stands out. On the finer profile, where a sample more or less is a large share
-// of a module and blur biases every line alike (so that lines agree on a wrong digit), only
-// a whole pattern with a wider margin.
-constexpr double VENTAJA_MINIMA = 0.6, VENTAJA_MINIMA_FINA = 0.6;
+// element stands out. On the finer profile, where blur biases every line alike (so that
+// lines agree on a wrong digit) and the thresholds let such digits through, only the whole
+// pattern.
+constexpr double VENTAJA_MINIMA = 0.6;
 
 static int cifra_del_grupo(const sentido &s, int b, double modulo)
 {
@@ -379,7 +379,7 @@ static int cifra_del_grupo(const sentido &s, int b, double modulo)
             return NINGUNA_CIFRA;
     }
     if (s.fino)
-        return cifra_por_patron(anchos, VENTAJA_MINIMA_FINA);
+        return cifra_por_patron(anchos, VENTAJA_MINIMA);
     int por_patron = cifra_por_patron(anchos, VENTAJA_MINIMA);
     int por_umbrales = cifra_por_umbrales(anchos);
     if (por_patron != NINGUNA_CIFRA && por_umbrales != NINGUNA_CIFRA && por_patron != por_umbrales)
