@@ -70,6 +70,7 @@ typedef enum cb_error {
     CB_ERROR_ENLACE_AJENO,
     CB_ERROR_FIFO_AJENA,
     CB_ERROR_FICHERO_AJENO,
+    CB_ERROR_LADO_EXCESIVO, /* a PNG wider or taller than CB_MAX_LADO_LECTURA_PNG */
     CB_NUM_ERRORES
 } cb_error;
 
@@ -287,8 +288,10 @@ CB_PUBLICA int cb_es_salida_estandar(const char *ruta);
 
 /* ---- Reading ---------------------------------------------------------------------------- */
 
-/* The largest picture read, in pixels, and the largest file. */
+/* The largest picture read, in pixels; the largest side of a PNG read; and the largest PNM
+ * file, which is read whole (PNG and JPEG are decoded as they come). */
 #define CB_MAX_PIXELES_LECTURA 64000000L
+#define CB_MAX_LADO_LECTURA_PNG 1000000L
 #define CB_MAX_BYTES_LECTURA (1024UL * 1024 * 1024)
 
 /* A code read: its digits, the check digit last and verified. */
@@ -296,6 +299,11 @@ typedef struct cb_lectura {
     int cuantas;
     int cifras[CB_MAX_GRUPOS];
 } cb_lectura;
+
+/* A picture is read in any light (dark bars on light or light on dark), turned by any angle,
+ * blurred, noisy or small, down to about 1.2 pixels a narrow element. A reading is given only
+ * when every group is a digit's, both delimiters and the white around them are in place, the
+ * check digit holds, and two separate scan lines across the picture agree. */
 
 /* The code in a grey picture: ancho x alto bytes, 0 black and 255 white, rows paso bytes
  * apart. CB_ERROR_SIN_CODIGO when none is found. */
@@ -307,6 +315,31 @@ CB_PUBLICA int cb_lee_gris(const unsigned char *pixeles, int ancho, int alto, si
 CB_PUBLICA int cb_lee_memoria(const unsigned char *datos, size_t largo, cb_lectura *leido);
 CB_PUBLICA int cb_lee_fichero(const char *ruta, cb_lectura *leido);
 CB_PUBLICA int cb_lee_descriptor(int descriptor, cb_lectura *leido);
+
+/* Every distinct code of a picture, in reading order: rows from the top, codes whose middles
+ * lie within half a code's height of each other in one row, left to right within it. Each
+ * with where it lies: its middle in pixels from the top left corner, its length along the
+ * direction it was read in (angulo, in radians, y down) and the height of its bars. */
+typedef struct cb_hallado {
+    cb_lectura lectura;
+    double x;
+    double y;
+    double largo;
+    double alto;
+    double angulo;
+} cb_hallado;
+
+/* Into hallados, room for capacidad; *cuantos is how many there are, which may be more than
+ * capacidad (then CB_ERROR_ESPACIO, with the first capacidad given). CB_ERROR_SIN_CODIGO
+ * when there is none. */
+CB_PUBLICA int cb_lee_todos_gris(const unsigned char *pixeles, int ancho, int alto, size_t paso,
+                                 cb_hallado *hallados, size_t capacidad, size_t *cuantos);
+CB_PUBLICA int cb_lee_todos_memoria(const unsigned char *datos, size_t largo, cb_hallado *hallados,
+                                    size_t capacidad, size_t *cuantos);
+CB_PUBLICA int cb_lee_todos_fichero(const char *ruta, cb_hallado *hallados, size_t capacidad,
+                                    size_t *cuantos);
+CB_PUBLICA int cb_lee_todos_descriptor(int descriptor, cb_hallado *hallados, size_t capacidad,
+                                       size_t *cuantos);
 
 #ifdef __cplusplus
 }

@@ -27,6 +27,7 @@ static const char *const mensajes[CB_NUM_ERRORES] = {
     "pegajoso",
     "permiso denegado: FIFO de otro usuario en un directorio compartido con el bit pegajoso",
     "permiso denegado: fichero de otro usuario en un directorio compartido con el bit pegajoso",
+    "la imagen PNG es demasiado grande: tiene un lado de mas de un millon de pixeles",
 };
 
 const char *cb_version(void)

@@ -61,6 +61,16 @@ static std::string linea_de_mensaje(const char *formato, va_list argumentos)
     return texto;
 }
 
+std::string con_formato(const char *formato, ...)
+{
+    va_list argumentos;
+    va_start(argumentos, formato);
+    std::string texto = linea_de_mensaje(formato, argumentos);
+    va_end(argumentos);
+    // Without the program's name and the line break.
+    return texto.substr(strlen(PROGRAMA) + 2, texto.size() - strlen(PROGRAMA) - 3);
+}
+
 std::string texto_de_mensaje(const char *formato, ...)
 {
     va_list argumentos;

@@ -10,6 +10,9 @@ constexpr const char *PROGRAMA = "codigo_barras";
 // same write. Returns estado.
 int informa(int estado, const char *formato, ...) __attribute__((format(printf, 2, 3)));
 
+// snprintf into a string, for the reasons a message gives.
+std::string con_formato(const char *formato, ...) __attribute__((format(printf, 1, 2)));
+
 // The line that informa would print, line break included, for a caller that writes it
 // itself.
 std::string texto_de_mensaje(const char *formato, ...) __attribute__((format(printf, 1, 2)));

@@ -1,11 +1,14 @@
 #include "lectura.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <initializer_list>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,49 +19,7 @@
 constexpr const char *RUTA_ENTRADA_ESTANDAR = "-";
 constexpr size_t BLOQUE_LECTURA = 1 << 16;
 constexpr int BLANCO_GRIS = 255;
-
-int lee_fichero(const char *ruta, std::vector<unsigned char> *datos)
-{
-    bool entrada = strcmp(ruta, RUTA_ENTRADA_ESTANDAR) == 0;
-    int descriptor = entrada ? STDIN_FILENO : open(ruta, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return errno;
-    int fallo = lee_descriptor(descriptor, datos);
-    if (!entrada)
-        close(descriptor);
-    return fallo;
-}
-
-int lee_descriptor(int descriptor, std::vector<unsigned char> *datos)
-{
-    int fallo = 0;
-    datos->clear();
-    struct stat estado;
-    if (fstat(descriptor, &estado) == 0 && S_ISREG(estado.st_mode) && estado.st_size > 0 &&
-        static_cast<unsigned long long>(estado.st_size) < MAX_BYTES_FICHERO)
-        datos->reserve(static_cast<size_t>(estado.st_size) + BLOQUE_LECTURA);
-    for (;;) {
-        size_t usado = datos->size();
-        if (usado >= MAX_BYTES_FICHERO) {
-            fallo = EFBIG;
-            break;
-        }
-        datos->resize(usado + BLOQUE_LECTURA);
-        ssize_t leidos = read(descriptor, datos->data() + usado, BLOQUE_LECTURA);
-        if (leidos < 0 && errno == EINTR) {
-            datos->resize(usado);
-            continue;
-        }
-        datos->resize(usado + (leidos > 0 ? static_cast<size_t>(leidos) : 0));
-        if (leidos < 0)
-            fallo = errno;
-        if (leidos <= 0)
-            break;
-    }
-    if (fallo != 0)
-        datos->clear();
-    return fallo;
-}
+constexpr int PESO_R = 299, PESO_G = 587, PESO_B = 114, PESOS = 1000;
 
 static bool tamano_aceptable(unsigned long ancho, unsigned long alto, long max_pixeles)
 {
@@ -66,11 +27,25 @@ static bool tamano_aceptable(unsigned long ancho, unsigned long alto, long max_p
            alto <= static_cast<unsigned long>(max_pixeles) / ancho;
 }
 
+// A large picture's memory is asked for in huge pages before it is first touched: faulting
+// in tens of megabytes page by page costs as much as decoding them.
+constexpr size_t PAGINA_GRANDE = 2UL << 20;
+
 static void reserva_imagen(imagen_gris *imagen, unsigned long ancho, unsigned long alto)
 {
     imagen->ancho = static_cast<int>(ancho);
     imagen->alto = static_cast<int>(alto);
-    imagen->pixeles.assign(ancho * alto, BLANCO_GRIS);
+    size_t bytes = ancho * alto;
+    imagen->pixeles.clear();
+    imagen->pixeles.shrink_to_fit();
+    imagen->pixeles.reserve(bytes);
+    if (bytes >= 2 * PAGINA_GRANDE) {
+        uintptr_t inicio = reinterpret_cast<uintptr_t>(imagen->pixeles.data());
+        uintptr_t alineado = (inicio + PAGINA_GRANDE - 1) & ~(PAGINA_GRANDE - 1);
+        size_t largo = (inicio + bytes - alineado) & ~(PAGINA_GRANDE - 1);
+        madvise(reinterpret_cast<void *>(alineado), largo, MADV_HUGEPAGE);
+    }
+    imagen->pixeles.assign(bytes, BLANCO_GRIS);
 }
 
 // ---- PNG, through libpng's simplified reader, which takes every kind to 8-bit grey.
@@ -84,17 +59,44 @@ static bool mensaje_de_corte(const char *mensaje)
            strstr(mensaje, "Not enough") != nullptr;
 }
 
-static resultado_carga carga_png(const unsigned char *datos, size_t largo, long max_pixeles,
-                                 imagen_gris *imagen)
+// libpng refuses a side past its own limit as a bad header, without saying so: the header's
+// sizes, in the first bytes, tell that case apart.
+constexpr size_t FIN_CABECERA_PNG = 24; // the signature, IHDR's length and type, the sizes
+
+static_assert(LADO_MAXIMO_PNG == PNG_USER_WIDTH_MAX && LADO_MAXIMO_PNG == PNG_USER_HEIGHT_MAX,
+              "the message names libpng's limit");
+
+static unsigned long lee_32(const unsigned char *p)
+{
+    return static_cast<unsigned long>(p[0]) << 24 | static_cast<unsigned long>(p[1]) << 16 |
+           static_cast<unsigned long>(p[2]) << 8 | p[3];
+}
+
+static resultado_carga fallo_png(png_image *png, const unsigned char *cabeza, size_t largo,
+                                 long max_pixeles)
+{
+    resultado_carga resultado = CARGA_DANADA;
+    if (mensaje_de_corte(png->message)) {
+        resultado = CARGA_CORTADA;
+    } else if (largo >= FIN_CABECERA_PNG && memcmp(cabeza + 12, "IHDR", 4) == 0) {
+        unsigned long ancho = lee_32(cabeza + 16), alto = lee_32(cabeza + 20);
+        bool lado_grande = static_cast<long>(std::max(ancho, alto)) > LADO_MAXIMO_PNG;
+        if (ancho > 0 && alto > 0 && lado_grande)
+            resultado = tamano_aceptable(ancho, alto, max_pixeles) ? CARGA_LADO_EXCESIVO
+                                                                   : CARGA_DEMASIADO_GRANDE;
+    }
+    png_image_free(png);
+    return resultado;
+}
+
+static resultado_carga carga_png(FILE *flujo, const unsigned char *cabeza, size_t largo,
+                                 long max_pixeles, imagen_gris *imagen)
 {
     png_image png;
     memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, datos, largo)) {
-        resultado_carga resultado = mensaje_de_corte(png.message) ? CARGA_CORTADA : CARGA_DANADA;
-        png_image_free(&png);
-        return resultado;
-    }
+    if (!png_image_begin_read_from_stdio(&png, flujo))
+        return fallo_png(&png, cabeza, largo, max_pixeles);
     if (!tamano_aceptable(png.width, png.height, max_pixeles)) {
         png_image_free(&png);
         return CARGA_DEMASIADO_GRANDE;
@@ -102,15 +104,13 @@ static resultado_carga carga_png(const unsigned char *datos, size_t largo, long 
     png.format = PNG_FORMAT_GRAY;
     reserva_imagen(imagen, png.width, png.height);
     png_color blanco = {BLANCO_GRIS, BLANCO_GRIS, BLANCO_GRIS};
-    if (!png_image_finish_read(&png, &blanco, imagen->pixeles.data(), 0, nullptr)) {
-        resultado_carga resultado = mensaje_de_corte(png.message) ? CARGA_CORTADA : CARGA_DANADA;
-        png_image_free(&png);
-        return resultado;
-    }
+    if (!png_image_finish_read(&png, &blanco, imagen->pixeles.data(), 0, nullptr))
+        return fallo_png(&png, cabeza, largo, max_pixeles);
     return CARGA_BIEN;
 }
 
 // ---- JPEG, decoded straight to grey: the colour components are not even transformed.
+// CMYK and YCCK (print's JPEGs) come out as CMYK and are mixed to grey here.
 
 struct errores_jpeg {
     jpeg_error_mgr base;
@@ -133,8 +133,23 @@ static void avisa_jpeg(j_common_ptr cinfo, int nivel)
 
 static void calla_jpeg(j_common_ptr) {}
 
-static resultado_carga carga_jpeg(const unsigned char *datos, size_t largo, long max_pixeles,
-                                  imagen_gris *imagen)
+// Grey of a CMYK pixel: each of C, M and Y takes its share of light from R, G and B, and K
+// from all. With Adobe's marker the samples are stored inverted (255 is no ink), as Adobe's
+// programs write them; without it, as inks.
+static void cmyk_a_gris(const unsigned char *cmyk, int ancho, bool invertido, unsigned char *gris)
+{
+    for (int x = 0; x < ancho; x++, cmyk += 4) {
+        int luz[4];
+        for (int c = 0; c < 4; c++)
+            luz[c] = invertido ? cmyk[c] : BLANCO_GRIS - cmyk[c];
+        long mezcla = static_cast<long>(luz[0]) * PESO_R + static_cast<long>(luz[1]) * PESO_G +
+                      static_cast<long>(luz[2]) * PESO_B;
+        gris[x] =
+            static_cast<unsigned char>(mezcla * luz[3] / (static_cast<long>(PESOS) * BLANCO_GRIS));
+    }
+}
+
+static resultado_carga carga_jpeg(FILE *flujo, long max_pixeles, imagen_gris *imagen)
 {
     jpeg_decompress_struct cinfo;
     errores_jpeg errores;
@@ -143,24 +158,35 @@ static resultado_carga carga_jpeg(const unsigned char *datos, size_t largo, long
     errores.base.emit_message = avisa_jpeg;
     errores.base.output_message = calla_jpeg;
     errores.cortado = false;
+    std::vector<unsigned char> fila_cmyk;
     if (setjmp(errores.salto) != 0) {
         jpeg_destroy_decompress(&cinfo);
         return errores.cortado ? CARGA_CORTADA : CARGA_DANADA;
     }
     jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, datos, static_cast<unsigned long>(largo));
+    jpeg_stdio_src(&cinfo, flujo);
     jpeg_read_header(&cinfo, TRUE);
     if (!tamano_aceptable(cinfo.image_width, cinfo.image_height, max_pixeles)) {
         jpeg_destroy_decompress(&cinfo);
         return CARGA_DEMASIADO_GRANDE;
     }
-    cinfo.out_color_space = JCS_GRAYSCALE;
+    bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_GRAYSCALE;
     jpeg_start_decompress(&cinfo);
     reserva_imagen(imagen, cinfo.output_width, cinfo.output_height);
+    if (cmyk)
+        fila_cmyk.resize(static_cast<size_t>(cinfo.output_width) * 4);
     while (cinfo.output_scanline < cinfo.output_height && !errores.cortado) {
         JSAMPROW fila = imagen->pixeles.data() +
                         static_cast<size_t>(cinfo.output_scanline) * cinfo.output_width;
-        jpeg_read_scanlines(&cinfo, &fila, 1);
+        if (!cmyk) {
+            jpeg_read_scanlines(&cinfo, &fila, 1);
+            continue;
+        }
+        JSAMPROW leida = fila_cmyk.data();
+        if (jpeg_read_scanlines(&cinfo, &leida, 1) == 1)
+            cmyk_a_gris(leida, static_cast<int>(cinfo.output_width), cinfo.saw_Adobe_marker != 0,
+                        fila);
     }
     if (errores.cortado) {
         jpeg_destroy_decompress(&cinfo);
@@ -233,7 +259,6 @@ static resultado_carga bit_plano(lector_pnm *l, unsigned long *valor)
 }
 
 constexpr unsigned long MAX_VALOR_PNM = 65535;
-constexpr int PESO_R = 299, PESO_G = 587, PESO_B = 114, PESOS = 1000;
 
 static unsigned char a_gris(unsigned long valor, unsigned long maximo)
 {
@@ -313,18 +338,134 @@ static resultado_carga carga_pnm(const unsigned char *datos, size_t largo, long 
     return CARGA_BIEN;
 }
 
-resultado_carga carga_imagen(const unsigned char *datos, size_t largo, long max_pixeles,
-                             imagen_gris *imagen)
+// ---- The stream: its first bytes tell the format, and the loaders read the rest as they
+// go. A stream over a file descriptor or over bytes in memory, which hands back the bytes
+// read to tell the format before it reads on, and keeps the error of a failed read.
+
+constexpr size_t LARGO_CABEZA = FIN_CABECERA_PNG;
+
+struct origen {
+    int descriptor; // or -1 for memory
+    const unsigned char *memoria;
+    size_t largo, pos;
+    unsigned char cabeza[LARGO_CABEZA];
+    size_t en_cabeza, servidos;
+    int fallo;
+};
+
+static ssize_t lee_de_origen(origen *o, char *destino, size_t cuanto)
+{
+    if (o->descriptor < 0) {
+        size_t n = std::min(cuanto, o->largo - o->pos);
+        if (n > 0) // an empty picture in memory may have no address
+            memcpy(destino, o->memoria + o->pos, n);
+        o->pos += n;
+        return static_cast<ssize_t>(n);
+    }
+    for (;;) {
+        ssize_t leidos = read(o->descriptor, destino, cuanto);
+        if (leidos >= 0 || errno != EINTR) {
+            if (leidos < 0)
+                o->fallo = errno;
+            return leidos;
+        }
+    }
+}
+
+static ssize_t lee_cookie(void *cookie, char *destino, size_t cuanto)
+{
+    origen *o = static_cast<origen *>(cookie);
+    if (o->servidos < o->en_cabeza) {
+        size_t n = std::min(cuanto, o->en_cabeza - o->servidos);
+        memcpy(destino, o->cabeza + o->servidos, n);
+        o->servidos += n;
+        return static_cast<ssize_t>(n);
+    }
+    return lee_de_origen(o, destino, cuanto);
+}
+
+// PNM is read whole and then parsed: its rasters are plain, at most a few bytes a pixel.
+static int lee_resto(FILE *flujo, std::vector<unsigned char> *datos)
+{
+    for (;;) {
+        size_t usado = datos->size();
+        if (usado >= MAX_BYTES_FICHERO)
+            return EFBIG;
+        datos->resize(usado + BLOQUE_LECTURA);
+        size_t leidos = fread(datos->data() + usado, 1, BLOQUE_LECTURA, flujo);
+        datos->resize(usado + leidos);
+        if (leidos < BLOQUE_LECTURA)
+            return 0;
+    }
+}
+
+static resultado_carga carga_de_origen(origen *o, long max_pixeles, imagen_gris *imagen)
 {
     *imagen = imagen_gris();
-    resultado_carga resultado = CARGA_NO_ES_IMAGEN;
-    if (largo >= sizeof FIRMA_PNG && memcmp(datos, FIRMA_PNG, sizeof FIRMA_PNG) == 0)
-        resultado = carga_png(datos, largo, max_pixeles, imagen);
-    else if (largo >= 3 && datos[0] == 0xff && datos[1] == 0xd8 && datos[2] == 0xff)
-        resultado = carga_jpeg(datos, largo, max_pixeles, imagen);
-    else if (largo >= 2 && datos[0] == 'P' && datos[1] >= '1' && datos[1] <= '6')
-        resultado = carga_pnm(datos, largo, max_pixeles, imagen);
+    while (o->en_cabeza < LARGO_CABEZA) {
+        ssize_t leidos = lee_de_origen(o, reinterpret_cast<char *>(o->cabeza) + o->en_cabeza,
+                                       LARGO_CABEZA - o->en_cabeza);
+        if (leidos <= 0)
+            break;
+        o->en_cabeza += static_cast<size_t>(leidos);
+    }
+    const unsigned char *c = o->cabeza;
+    size_t n = o->en_cabeza;
+    bool png = n >= sizeof FIRMA_PNG && memcmp(c, FIRMA_PNG, sizeof FIRMA_PNG) == 0;
+    bool jpeg = n >= 3 && c[0] == 0xff && c[1] == 0xd8 && c[2] == 0xff;
+    bool pnm = n >= 2 && c[0] == 'P' && c[1] >= '1' && c[1] <= '6';
+    if (o->fallo != 0 || (!png && !jpeg && !pnm))
+        return CARGA_NO_ES_IMAGEN;
+    cookie_io_functions_t funciones = {lee_cookie, nullptr, nullptr, nullptr};
+    FILE *flujo = fopencookie(o, "rb", funciones);
+    if (flujo == nullptr) {
+        o->fallo = errno;
+        return CARGA_DANADA;
+    }
+    resultado_carga resultado;
+    if (png) {
+        resultado = carga_png(flujo, o->cabeza, o->en_cabeza, max_pixeles, imagen);
+    } else if (jpeg) {
+        resultado = carga_jpeg(flujo, max_pixeles, imagen);
+    } else {
+        std::vector<unsigned char> datos;
+        o->fallo = o->fallo != 0 ? o->fallo : lee_resto(flujo, &datos);
+        resultado = carga_pnm(datos.data(), datos.size(), max_pixeles, imagen);
+    }
+    fclose(flujo);
     if (resultado != CARGA_BIEN)
         *imagen = imagen_gris();
     return resultado;
+}
+
+resultado_carga carga_imagen(const unsigned char *datos, size_t largo, long max_pixeles,
+                             imagen_gris *imagen)
+{
+    origen o = {-1, datos, largo, 0, {}, 0, 0, 0};
+    return carga_de_origen(&o, max_pixeles, imagen);
+}
+
+int carga_fichero(const char *ruta, long max_pixeles, imagen_gris *imagen,
+                  resultado_carga *resultado)
+{
+    bool entrada = strcmp(ruta, RUTA_ENTRADA_ESTANDAR) == 0;
+    int descriptor = entrada ? STDIN_FILENO : open(ruta, O_RDONLY | O_CLOEXEC);
+    *imagen = imagen_gris();
+    if (descriptor < 0)
+        return errno;
+    int fallo = carga_descriptor(descriptor, max_pixeles, imagen, resultado);
+    if (!entrada)
+        close(descriptor);
+    return fallo;
+}
+
+int carga_descriptor(int descriptor, long max_pixeles, imagen_gris *imagen,
+                     resultado_carga *resultado)
+{
+    *imagen = imagen_gris();
+    origen o = {descriptor, nullptr, 0, 0, {}, 0, 0, 0};
+    *resultado = carga_de_origen(&o, max_pixeles, imagen);
+    if (o.fallo != 0)
+        *imagen = imagen_gris();
+    return o.fallo;
 }

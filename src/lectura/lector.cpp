@@ -45,9 +45,13 @@ static bool recorta(double origen, double paso, double minimo, double maximo, do
 // taken across the line a pixel apart: bars are long that way, noise is not.
 constexpr int GROSOR = 1;
 
-static void perfil_de_linea(const imagen_gris &imagen, const linea &l, std::vector<float> *perfil)
+// paso: the distance between samples along the line (a pixel, or less for codes of narrow
+// modules); *primero_t: the line's t at the profile's first sample.
+static void perfil_de_linea(const imagen_gris &imagen, const linea &l, double paso,
+                            std::vector<float> *perfil, double *primero_t)
 {
     perfil->clear();
+    *primero_t = 0;
     double dx = std::cos(l.angulo), dy = std::sin(l.angulo);
     double nx = -dy, ny = dx;
     // Room for the side samples and for bilinear's right and lower neighbours.
@@ -56,11 +60,14 @@ static void perfil_de_linea(const imagen_gris &imagen, const linea &l, std::vect
     if (!recorta(l.x, dx, margen, imagen.ancho - 1 - margen, &desde, &hasta) ||
         !recorta(l.y, dy, margen, imagen.alto - 1 - margen, &desde, &hasta))
         return;
-    int primero = static_cast<int>(std::ceil(desde)), ultimo = static_cast<int>(std::floor(hasta));
+    int primero = static_cast<int>(std::ceil(desde / paso));
+    int ultimo = static_cast<int>(std::floor(hasta / paso));
     if (ultimo <= primero)
         return;
+    *primero_t = primero * paso;
     perfil->reserve(static_cast<size_t>(ultimo - primero + 1));
-    for (int t = primero; t <= ultimo; t++) {
+    for (int k = primero; k <= ultimo; k++) {
+        double t = k * paso;
         double x = l.x + t * dx, y = l.y + t * dy;
         float suma = 0;
         for (int k = -GROSOR; k <= GROSOR; k++)
@@ -88,9 +95,35 @@ constexpr umbral UMBRALES[] = {{10, 0.3f, true, true},
                                {3, 0.05f, true, false}};
 constexpr int VENTANA_BORDES = 20;
 // Sharpening: a Gaussian of one sample, three samples either side.
-constexpr int RADIO_NITIDEZ = 3;
-constexpr float NUCLEO_NITIDEZ[RADIO_NITIDEZ + 1] = {1.0f, 0.6065f, 0.1353f, 0.0111f};
 constexpr float REFUERZO_NITIDEZ = 3.0f;
+constexpr int RADIO_MAXIMO_NITIDEZ = 15;
+// Modules of 1.2 to 1.6 pixels: the line sampled every half pixel, its edges placed on that
+// finer profile, and sharpened by a Gaussian of a pixel.
+constexpr double PASO_FINO = 0.5;
+constexpr double SIGMAS_NITIDEZ_FINA[] = {2, 3};
+// The finer profile costs twice the samples and many more edges: it is tried on the lines of
+// the best cells only, and where the line shows edges as close as a small code's, at
+// least DENSIDAD_BORDES steep ones within VENTANA_DENSIDAD pixels.
+constexpr size_t MAX_CELDAS_FINAS = 100;
+constexpr float PENDIENTE_DENSA = 10;
+constexpr int DENSIDAD_BORDES = 8, VENTANA_DENSIDAD = 32;
+
+static bool bordes_densos(const std::vector<float> &perfil)
+{
+    std::vector<int> posiciones;
+    int largo = static_cast<int>(perfil.size());
+    for (int k = 2; k + 2 < largo; k++) {
+        float d = perfil[k + 1] - perfil[k - 1];
+        float antes = perfil[k] - perfil[k - 2], despues = perfil[k + 2] - perfil[k];
+        if (std::fabs(d) >= PENDIENTE_DENSA && std::fabs(d) >= std::fabs(antes) &&
+            std::fabs(d) > std::fabs(despues))
+            posiciones.push_back(k);
+    }
+    for (size_t k = 0; k + DENSIDAD_BORDES <= posiciones.size(); k++)
+        if (posiciones[k + DENSIDAD_BORDES - 1] - posiciones[k] <= VENTANA_DENSIDAD)
+            return true;
+    return false;
+}
 constexpr int LARGO_MINIMO = 30;
 
 struct busqueda {
@@ -104,6 +137,11 @@ struct busqueda {
     // Lines already read: their angles and their distances from the origin.
     std::vector<double> angulos, distancias;
     int mejor = -1;
+    // Every code, not only the first: where each reading lies, and the search goes on.
+    bool todos = false;
+    // Whether lines may be read on the finer profile too.
+    bool fino = false;
+    std::vector<codigo_en_imagen> lugares;
 };
 
 constexpr int VOTOS_NECESARIOS = 2;
@@ -113,20 +151,100 @@ static bool iguales(const codigo_leido &a, const codigo_leido &b)
     return a.cuantas == b.cuantas && std::equal(a.cifras, a.cifras + a.cuantas, b.cifras);
 }
 
-static void vota(busqueda *b, const codigo_leido &leido)
+// Whether point x, y lies within the code at c (its box grown by `holgura`).
+static bool dentro_de(const codigo_en_imagen &c, double x, double y, double holgura)
+{
+    double ex = x - c.x, ey = y - c.y;
+    double a_lo_largo = ex * std::cos(c.angulo) + ey * std::sin(c.angulo);
+    double a_traves = -ex * std::sin(c.angulo) + ey * std::cos(c.angulo);
+    return std::fabs(a_lo_largo) <= holgura * c.largo / 2 &&
+           std::fabs(a_traves) <= holgura * c.alto / 2;
+}
+
+// Looking for every code, a reading agrees only with one of the same code in the same place:
+// a sheet may hold the same code twice.
+static void vota(busqueda *b, const codigo_leido &leido, const codigo_en_imagen &lugar)
 {
     for (size_t k = 0; k < b->lecturas.size(); k++) {
-        if (iguales(b->lecturas[k], leido)) {
-            if (++b->votos[k] >= VOTOS_NECESARIOS && b->mejor < 0)
+        if (iguales(b->lecturas[k], leido) &&
+            (!b->todos || dentro_de(b->lugares[k], lugar.x, lugar.y, 1))) {
+            if (++b->votos[k] >= VOTOS_NECESARIOS && b->mejor < 0 && !b->todos)
                 b->mejor = static_cast<int>(k);
             return;
         }
     }
     b->lecturas.push_back(leido);
     b->votos.push_back(1);
+    b->lugares.push_back(lugar);
 }
 
-static bool lee_perfil(busqueda *b, const std::vector<float> &perfil, codigo_leido *leido)
+static bool confirmado(const busqueda &b, size_t k)
+{
+    return b.votos[k] >= VOTOS_NECESARIOS;
+}
+
+static bool alguno_confirmado(const busqueda &b)
+{
+    for (size_t k = 0; k < b.votos.size(); k++)
+        if (confirmado(b, k))
+            return true;
+    return false;
+}
+
+// Where a code read along line l lies: its middle, its length and direction along the line,
+// and the height of its bars, followed from the start delimiter's wide bar along the
+// direction across the line while it stays on the bar's side of halfway to the white.
+constexpr double MODULOS_FIJOS = 17; // both delimiters and the end's separator
+constexpr double MODULOS_POR_CIFRA = 8;
+constexpr double ALTO_MAXIMO_PASOS = 4000;
+
+static codigo_en_imagen lugar_de(const imagen_gris &imagen, const linea &l, double inicio_t,
+                                 double fin_t, const codigo_leido &leido)
+{
+    double dx = std::cos(l.angulo), dy = std::sin(l.angulo);
+    codigo_en_imagen lugar;
+    lugar.leido = leido;
+    double medio = (inicio_t + fin_t) / 2;
+    lugar.x = l.x + medio * dx;
+    lugar.y = l.y + medio * dy;
+    lugar.largo = std::fabs(fin_t - inicio_t);
+    lugar.angulo = l.angulo;
+    double hacia = fin_t >= inicio_t ? 1 : -1;
+    double modulo = lugar.largo / (MODULOS_FIJOS + MODULOS_POR_CIFRA * leido.cuantas);
+    auto dentro = [&](double x, double y) {
+        return x >= 0 && y >= 0 && x < imagen.ancho - 1 && y < imagen.alto - 1;
+    };
+    double bx = l.x + (inicio_t + hacia * 2 * modulo) * dx;
+    double by = l.y + (inicio_t + hacia * 2 * modulo) * dy;
+    double mx = l.x + (inicio_t - hacia * 1.5 * modulo) * dx;
+    double my = l.y + (inicio_t - hacia * 1.5 * modulo) * dy;
+    lugar.alto = lugar.largo / 4; // when the bar cannot be followed
+    if (!dentro(bx, by) || !dentro(mx, my))
+        return lugar;
+    float barra = muestra(imagen, bx, by), blanco = muestra(imagen, mx, my);
+    float mitad = (barra + blanco) / 2;
+    double alcance[2] = {0, 0}; // across the line, either way
+    for (int lado = 0; lado < 2; lado++) {
+        double sentido_lado = lado == 0 ? 1 : -1;
+        for (double paso = 1; paso < ALTO_MAXIMO_PASOS; paso++) {
+            double x = bx - sentido_lado * paso * dy, y = by + sentido_lado * paso * dx;
+            if (!dentro(x, y) || (muestra(imagen, x, y) < mitad) != (barra < mitad))
+                break;
+            alcance[lado] = paso;
+        }
+    }
+    double alto = alcance[0] + alcance[1];
+    // The middle of the bars, not where this line crossed them.
+    double corrimiento = (alcance[0] - alcance[1]) / 2;
+    lugar.x -= corrimiento * dy;
+    lugar.y += corrimiento * dx;
+    lugar.alto = std::max(alto, 2 * modulo);
+    return lugar;
+}
+
+// fino: sampled at less than a pixel.
+static bool lee_perfil(busqueda *b, const std::vector<float> &perfil, bool fino,
+                       codigo_leido *leido)
 {
     float minimo = UMBRALES[0].minimo;
     for (const umbral &u : UMBRALES)
@@ -138,16 +256,58 @@ static bool lee_perfil(busqueda *b, const std::vector<float> &perfil, codigo_lei
             continue;
         bordes_de_extremos(perfil.data(), static_cast<int>(perfil.size()), b->extremos, u.minimo,
                            u.relativo, u.a_media_altura, &b->bordes);
-        if (codigo_en_perfil(perfil.data(), static_cast<int>(perfil.size()), b->bordes, leido))
+        if (codigo_en_perfil(perfil.data(), static_cast<int>(perfil.size()), b->bordes, leido,
+                             fino))
             return true;
     }
     return false;
 }
 
+// The profile with the difference from its own blur (a Gaussian of sigma samples, three
+// sigmas either side) added back.
+static void aviva(const std::vector<float> &perfil, double sigma, std::vector<float> *salida)
+{
+    int radio = std::min(RADIO_MAXIMO_NITIDEZ, static_cast<int>(std::ceil(3 * sigma)));
+    float nucleo[RADIO_MAXIMO_NITIDEZ + 1];
+    float total = 0;
+    for (int j = 0; j <= radio; j++) {
+        nucleo[j] = static_cast<float>(std::exp(-j * j / (2 * sigma * sigma)));
+        total += j == 0 ? nucleo[j] : 2 * nucleo[j];
+    }
+    int largo = static_cast<int>(perfil.size());
+    salida->resize(perfil.size());
+    const float *p = perfil.data();
+    for (int k = 0; k < largo; k++) {
+        float media;
+        if (k >= radio && k + radio < largo) {
+            float suma = nucleo[0] * p[k];
+            for (int j = 1; j <= radio; j++)
+                suma += nucleo[j] * (p[k - j] + p[k + j]);
+            media = suma / total;
+        } else { // the ends repeat the first and last samples
+            float suma = 0;
+            for (int j = -radio; j <= radio; j++)
+                suma += nucleo[j < 0 ? -j : j] * p[std::max(0, std::min(largo - 1, k + j))];
+            media = suma / total;
+        }
+        (*salida)[k] = p[k] + REFUERZO_NITIDEZ * (p[k] - media);
+    }
+}
+
 static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
 {
-    perfil_de_linea(imagen, l, &b->perfil);
+    double primero = 0;
+    perfil_de_linea(imagen, l, 1, &b->perfil, &primero);
     codigo_leido leido;
+    // A sample of a profile at escala back to the line's t.
+    auto a_t = [&](double k, double escala) { return primero + k * escala + (escala - 1) / 2.0; };
+    auto lee = [&](const std::vector<float> &perfil, double escala) {
+        if (!lee_perfil(b, perfil, escala < 1, &leido))
+            return false;
+        vota(b, leido,
+             lugar_de(imagen, l, a_t(leido.inicio, escala), a_t(leido.fin, escala), leido));
+        return true;
+    };
     for (int escala : ESCALAS) {
         const std::vector<float> *perfil = &b->perfil;
         if (escala > 1) {
@@ -162,29 +322,24 @@ static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
         }
         if (static_cast<int>(perfil->size()) < LARGO_MINIMO)
             return;
-        if (lee_perfil(b, *perfil, &leido)) {
-            vota(b, leido);
+        if (lee(*perfil, escala))
             return;
-        }
     }
     if (b->barriendo)
         return;
     // Strong blur leaves narrow elements faint beside wide ones: the line once more with
     // the difference from its own blur added back.
-    b->reducido.resize(b->perfil.size());
-    int largo = static_cast<int>(b->perfil.size());
-    for (int k = 0; k < largo; k++) {
-        float suma = 0, pesos = 0;
-        for (int j = -RADIO_NITIDEZ; j <= RADIO_NITIDEZ; j++) {
-            int m = std::max(0, std::min(largo - 1, k + j));
-            float peso = NUCLEO_NITIDEZ[j < 0 ? -j : j];
-            suma += peso * b->perfil[m];
-            pesos += peso;
-        }
-        b->reducido[k] = b->perfil[k] + REFUERZO_NITIDEZ * (b->perfil[k] - suma / pesos);
+    aviva(b->perfil, 1, &b->reducido);
+    if (lee(b->reducido, 1) || !b->fino || !bordes_densos(b->perfil))
+        return;
+    perfil_de_linea(imagen, l, PASO_FINO, &b->perfil, &primero);
+    if (lee(b->perfil, PASO_FINO))
+        return;
+    for (double sigma : SIGMAS_NITIDEZ_FINA) {
+        aviva(b->perfil, sigma, &b->reducido);
+        if (lee(b->reducido, PASO_FINO))
+            return;
     }
-    if (lee_perfil(b, b->reducido, &leido))
-        vota(b, leido);
 }
 
 // Whether a line close to this one, at nearly its angle, was read already.
@@ -230,7 +385,7 @@ struct celda {
     linea l;
 };
 
-static std::vector<celda> celdas_con_bordes(const imagen_gris &imagen)
+static std::vector<celda> celdas_con_bordes(const imagen_gris &imagen, size_t maximo)
 {
     int columnas = imagen.ancho / LADO_CELDA, filas = imagen.alto / LADO_CELDA;
     std::vector<celda> candidatas;
@@ -274,8 +429,8 @@ static std::vector<celda> celdas_con_bordes(const imagen_gris &imagen)
     }
     std::sort(candidatas.begin(), candidatas.end(),
               [](const celda &a, const celda &b) { return a.puntuacion > b.puntuacion; });
-    if (candidatas.size() > MAX_CANDIDATAS)
-        candidatas.resize(MAX_CANDIDATAS);
+    if (candidatas.size() > maximo)
+        candidatas.resize(maximo);
     return candidatas;
 }
 
@@ -284,7 +439,7 @@ static std::vector<celda> celdas_con_bordes(const imagen_gris &imagen)
 // Lines at ANGULOS_BARRIDO angles over half a turn (each reads both ways), as many as the
 // budget of samples allows, at least PASO_MINIMO pixels apart.
 constexpr int ANGULOS_BARRIDO = 36;
-constexpr double MUESTRAS_BARRIDO = 4e6;
+constexpr double MUESTRAS_BARRIDO = 2e6;
 constexpr double PASO_MINIMO = 3;
 
 static void barre(const imagen_gris &imagen, busqueda *b)
@@ -301,7 +456,7 @@ static void barre(const imagen_gris &imagen, busqueda *b)
         double nx = -std::sin(angulo), ny = std::cos(angulo);
         for (double d = -radio; d <= radio; d += paso) {
             lee_linea(imagen, {cx + d * nx, cy + d * ny, angulo}, b);
-            if (b->mejor >= 0)
+            if (b->mejor >= 0 || (b->todos && alguno_confirmado(*b)))
                 return;
         }
     }
@@ -309,35 +464,158 @@ static void barre(const imagen_gris &imagen, busqueda *b)
 
 constexpr double GIROS[] = {4 * PI / 180, -4 * PI / 180};
 constexpr double DESPLAZAMIENTOS[] = {5, -5};
+// Looking for every code, cells are many more (a sheet of labels), and those within a code
+// already read are passed over.
+constexpr size_t MAX_CANDIDATAS_TODOS = 20000;
+constexpr double HOLGURA_HALLADO = 1.2;
 
-bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido)
+static bool en_codigo_hallado(const busqueda &b, const linea &l)
+{
+    for (size_t k = 0; k < b.lugares.size(); k++)
+        if (confirmado(b, k) && dentro_de(b.lugares[k], l.x, l.y, HOLGURA_HALLADO))
+            return true;
+    return false;
+}
+
+// Lines turned and moved are tried for the best cells only (all of them for every code):
+// in a page of text the cells are many, and each costs four lines.
+constexpr size_t MAX_VARIADAS = 100;
+
+// Whether the line crosses several strong edges near its point, as it does in a code. The
+// cells of a lone edge (a stripe's, a shadow's) are left to the lines over the whole
+// picture, which read codes of any module.
+constexpr double ALCANCE_CERCA = 64;
+constexpr int BORDES_CERCA = 4;
+constexpr float PARTE_DE_LA_MAYOR = 0.3f;
+
+static bool bordes_cerca(const imagen_gris &imagen, const linea &l)
+{
+    double dx = std::cos(l.angulo), dy = std::sin(l.angulo);
+    std::vector<float> perfil;
+    for (double t = -ALCANCE_CERCA; t <= ALCANCE_CERCA; t++) {
+        double x = l.x + t * dx, y = l.y + t * dy;
+        if (x >= 0 && y >= 0 && x < imagen.ancho - 1 && y < imagen.alto - 1)
+            perfil.push_back(muestra(imagen, x, y));
+    }
+    int largo = static_cast<int>(perfil.size());
+    std::vector<float> pendientes;
+    float mayor = 0;
+    for (int k = 1; k + 1 < largo; k++) {
+        pendientes.push_back(std::fabs(perfil[k + 1] - perfil[k - 1]));
+        mayor = std::max(mayor, pendientes.back());
+    }
+    float minimo = std::max(PENDIENTE_DENSA, PARTE_DE_LA_MAYOR * mayor);
+    int cuantos = 0;
+    for (size_t k = 1; k + 1 < pendientes.size(); k++)
+        if (pendientes[k] >= minimo && pendientes[k] >= pendientes[k - 1] &&
+            pendientes[k] > pendientes[k + 1])
+            cuantos++;
+    return cuantos >= BORDES_CERCA;
+}
+
+static void busca(const imagen_gris &imagen, busqueda *b)
 {
     if (imagen.ancho < 2 * GROSOR + 3 || imagen.alto < 2 * GROSOR + 3)
-        return false;
-    busqueda b;
-    std::vector<celda> candidatas = celdas_con_bordes(imagen);
-    for (const celda &c : candidatas) {
-        if (!ya_leida(&b, c.l))
-            lee_linea(imagen, c.l, &b);
-        if (b.mejor >= 0)
+        return;
+    std::vector<celda> candidatas =
+        celdas_con_bordes(imagen, b->todos ? MAX_CANDIDATAS_TODOS : MAX_CANDIDATAS);
+    for (size_t k = 0; k < candidatas.size(); k++) {
+        const celda &c = candidatas[k];
+        if (b->todos && en_codigo_hallado(*b, c.l))
+            continue;
+        b->fino = k < MAX_CELDAS_FINAS;
+        if (!ya_leida(b, c.l) && bordes_cerca(imagen, c.l))
+            lee_linea(imagen, c.l, b);
+        if (b->mejor >= 0)
             break;
     }
     // Turned a little and moved across, for codes whose cells gave a rough direction.
-    for (size_t k = 0; k < candidatas.size() && b.mejor < 0; k++) {
+    size_t variadas = b->todos ? candidatas.size() : std::min(candidatas.size(), MAX_VARIADAS);
+    for (size_t k = 0; k < variadas && b->mejor < 0; k++) {
         const linea &l = candidatas[k].l;
+        b->fino = k < MAX_CELDAS_FINAS;
+        if ((b->todos && en_codigo_hallado(*b, l)) || !bordes_cerca(imagen, l))
+            continue;
         for (double giro : GIROS)
-            if (b.mejor < 0)
-                lee_linea(imagen, {l.x, l.y, l.angulo + giro}, &b);
+            if (b->mejor < 0)
+                lee_linea(imagen, {l.x, l.y, l.angulo + giro}, b);
         for (double d : DESPLAZAMIENTOS)
-            if (b.mejor < 0)
+            if (b->mejor < 0)
                 lee_linea(imagen,
                           {l.x - d * std::sin(l.angulo), l.y + d * std::cos(l.angulo), l.angulo},
-                          &b);
+                          b);
     }
-    if (b.mejor < 0)
-        barre(imagen, &b);
+    b->fino = false;
+    if (b->mejor < 0 && !alguno_confirmado(*b))
+        barre(imagen, b);
+}
+
+bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido)
+{
+    busqueda b;
+    busca(imagen, &b);
     if (b.mejor < 0)
         return false;
     *leido = b.lecturas[static_cast<size_t>(b.mejor)];
     return true;
+}
+
+void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codigos)
+{
+    codigos->clear();
+    busqueda b;
+    b.todos = true;
+    busca(imagen, &b);
+    for (size_t k = 0; k < b.lugares.size(); k++)
+        if (confirmado(b, k))
+            codigos->push_back(b.lugares[k]);
+    // Reading order: rows from the top, a code joining the row of the first one when their
+    // middles are within half a code's height; left to right within a row.
+    std::sort(codigos->begin(), codigos->end(),
+              [](const codigo_en_imagen &p, const codigo_en_imagen &q) { return p.y < q.y; });
+    for (size_t fila = 0; fila < codigos->size();) {
+        const codigo_en_imagen &primero = (*codigos)[fila];
+        size_t fin = fila + 1;
+        while (fin < codigos->size() &&
+               (*codigos)[fin].y - primero.y <= std::max(primero.alto, (*codigos)[fin].alto) / 2)
+            fin++;
+        std::sort(codigos->begin() + static_cast<long>(fila),
+                  codigos->begin() + static_cast<long>(fin),
+                  [](const codigo_en_imagen &p, const codigo_en_imagen &q) { return p.x < q.x; });
+        fila = fin;
+    }
+    // A code seen twice is given once, where it comes first.
+    std::vector<codigo_en_imagen> distintos;
+    for (const codigo_en_imagen &c : *codigos)
+        if (std::none_of(distintos.begin(), distintos.end(),
+                         [&](const codigo_en_imagen &d) { return iguales(d.leido, c.leido); }))
+            distintos.push_back(c);
+    codigos->swap(distintos);
+}
+
+// The rows copied one after another, as the search reads them.
+static imagen_gris de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso)
+{
+    imagen_gris imagen;
+    if (ancho <= 0 || alto <= 0 || paso < static_cast<size_t>(ancho))
+        return imagen;
+    imagen.ancho = ancho;
+    imagen.alto = alto;
+    imagen.pixeles.resize(static_cast<size_t>(ancho) * alto);
+    for (int y = 0; y < alto; y++)
+        std::copy_n(pixeles + y * paso, ancho,
+                    imagen.pixeles.begin() + static_cast<long>(y) * ancho);
+    return imagen;
+}
+
+bool lee_codigo_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
+                           codigo_leido *leido)
+{
+    return lee_codigo(de_pixeles(pixeles, ancho, alto, paso), leido);
+}
+
+void lee_codigos_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
+                            std::vector<codigo_en_imagen> *codigos)
+{
+    lee_codigos(de_pixeles(pixeles, ancho, alto, paso), codigos);
 }

@@ -21,29 +21,37 @@ enum resultado_carga {
     CARGA_CORTADA,
     CARGA_DANADA,
     CARGA_DEMASIADO_GRANDE,
+    CARGA_LADO_EXCESIVO, // a PNG side past libpng's limit of LADO_MAXIMO_PNG
 };
+constexpr long LADO_MAXIMO_PNG = CB_MAX_LADO_LECTURA_PNG;
 
 // The largest picture read: 64 megapixels, well above a 12-megapixel photo, so that a header
-// cannot make the program reserve gigabytes. The file read whole is capped too.
+// cannot make the program reserve gigabytes. A PNM file, read whole, is capped too.
 constexpr long MAX_PIXELES = CB_MAX_PIXELES_LECTURA;
 constexpr size_t MAX_BYTES_FICHERO = CB_MAX_BYTES_LECTURA;
 
-// The whole of a file, or of standard input for "-", in datos; returns 0 or an errno value
-// (EFBIG past MAX_BYTES_FICHERO).
-int lee_fichero(const char *ruta, std::vector<unsigned char> *datos);
-// The same from an open descriptor, read to its end and left open.
-int lee_descriptor(int descriptor, std::vector<unsigned char> *datos);
-
 // The picture in datos, its format told by its first bytes: PNG of any kind (transparency
-// shows white), JPEG baseline or progressive, PNM P1 to P6. The sizes in the header are
-// checked against max_pixeles before anything is reserved.
+// shows white), JPEG baseline or progressive, grey, colour, CMYK or YCCK, PNM P1 to P6. The
+// sizes in the header are checked against max_pixeles before anything is reserved.
 resultado_carga carga_imagen(const unsigned char *datos, size_t largo, long max_pixeles,
                              imagen_gris *imagen);
 
+// The same from the file at ruta, or standard input for "-", read as a stream: bytes that
+// are no picture are refused before more is read, and PNG and JPEG are decoded as they
+// come. Returns 0 with the loader's result in *resultado, or the errno value of a file
+// that cannot be read (EFBIG: a PNM past MAX_BYTES_FICHERO).
+int carga_fichero(const char *ruta, long max_pixeles, imagen_gris *imagen,
+                  resultado_carga *resultado);
+// The same from an open descriptor, read to its end as a stream and left open.
+int carga_descriptor(int descriptor, long max_pixeles, imagen_gris *imagen,
+                     resultado_carga *resultado);
+
 // A code read: its digits, the check digit last.
+// inicio and fin: where along the profile it was read, its first and its last edge.
 struct codigo_leido {
     int cuantas = 0;
     int cifras[CB_MAX_GRUPOS];
+    double inicio = 0, fin = 0;
 };
 
 // A group that is no digit.
@@ -83,11 +91,32 @@ void bordes_de_perfil(const float *perfil, int largo, float minimo, float relati
 
 // A code along the profile, read in both directions: every group a digit, both delimiters,
 // white before and after, the check digit right. True and the digits if found.
+// fino: the profile is sampled at less than a pixel, where the groups are read more strictly.
 bool codigo_en_perfil(const float *perfil, int largo, const std::vector<borde> &bordes,
-                      codigo_leido *leido);
+                      codigo_leido *leido, bool fino = false);
 
 // Whether the digits end in their check digit (weights 1, 3, 1, 3, ... from the left).
 bool control_correcto(const codigo_leido &leido);
 
 // The code in the picture, agreed on by at least two separate scan lines.
 bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido);
+
+// A code found in a picture: its middle, in pixels from the top left corner; its length
+// along the direction `angulo` (radians, y down) in which it was read; the height of its bars.
+struct codigo_en_imagen {
+    codigo_leido leido;
+    double x = 0, y = 0;
+    double largo = 0, alto = 0;
+    double angulo = 0;
+};
+
+// The same for a grey picture in memory whose rows start `paso` bytes apart (at least ancho).
+bool lee_codigo_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
+                           codigo_leido *leido);
+void lee_codigos_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
+                            std::vector<codigo_en_imagen> *codigos);
+
+// Every distinct code in the picture, each agreed on by two scan lines, in reading order:
+// rows from the top, codes whose middles lie within half a code's height of each other in
+// one row, left to right within it.
+void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codigos);

@@ -1,4 +1,5 @@
-// The reader as the library calls it: a picture, loaded or given, searched for its code.
+// The reader as the library calls it: a picture, given or loaded as it comes, searched for
+// its code or for every code.
 #include "lectura.h"
 #include "modulo_lectura.h"
 
@@ -17,75 +18,87 @@ static int error_de_carga(resultado_carga resultado)
         return CB_ERROR_IMAGEN_CORTADA;
     case CARGA_DEMASIADO_GRANDE:
         return CB_ERROR_IMAGEN_ENORME;
+    case CARGA_LADO_EXCESIVO:
+        return CB_ERROR_LADO_EXCESIVO;
     default:
         return CB_ERROR_IMAGEN_DANADA;
     }
 }
 
-static int busca(const imagen_gris &imagen, cb_lectura *leido)
+static void pon(const codigo_leido &codigo, cb_hallado *hallado)
 {
-    codigo_leido codigo;
-    if (!lee_codigo(imagen, &codigo))
+    *hallado = {};
+    hallado->lectura.cuantas = codigo.cuantas;
+    memcpy(hallado->lectura.cifras, codigo.cifras, sizeof codigo.cifras);
+}
+
+// The search, in a picture given as the reader's loaders make it (the pixels as they are,
+// not copied) or as the caller's grey rows: uno finds the first code, varios every one.
+template <typename Uno, typename Varios>
+static int busca(Uno uno, Varios varios, bool todos, cb_hallado *hallados, size_t capacidad,
+                 size_t *cuantos)
+{
+    *cuantos = 0;
+    if (!todos) {
+        codigo_leido codigo;
+        if (!uno(&codigo))
+            return CB_ERROR_SIN_CODIGO;
+        *cuantos = 1;
+        if (capacidad == 0)
+            return CB_ERROR_ESPACIO;
+        pon(codigo, hallados);
+        return CB_BIEN;
+    }
+    std::vector<codigo_en_imagen> codigos;
+    varios(&codigos);
+    *cuantos = codigos.size();
+    for (size_t k = 0; k < codigos.size() && k < capacidad; k++) {
+        const codigo_en_imagen &c = codigos[k];
+        pon(c.leido, &hallados[k]);
+        hallados[k].x = c.x;
+        hallados[k].y = c.y;
+        hallados[k].largo = c.largo;
+        hallados[k].alto = c.alto;
+        hallados[k].angulo = c.angulo;
+    }
+    if (codigos.empty())
         return CB_ERROR_SIN_CODIGO;
-    leido->cuantas = codigo.cuantas;
-    memcpy(leido->cifras, codigo.cifras, sizeof codigo.cifras);
-    return CB_BIEN;
+    return codigos.size() > capacidad ? CB_ERROR_ESPACIO : CB_BIEN;
 }
 
-static int carga_y_busca(const unsigned char *datos, size_t largo, cb_lectura *leido)
-{
+static int lee(const fuente_lectura &fuente, bool todos, cb_hallado *hallados, size_t capacidad,
+               size_t *cuantos)
+try {
+    if (fuente.pixeles != nullptr) {
+        const fuente_lectura &f = fuente;
+        return busca(
+            [&f](codigo_leido *c) {
+                return lee_codigo_de_pixeles(f.pixeles, f.ancho, f.alto, f.paso, c);
+            },
+            [&f](std::vector<codigo_en_imagen> *c) {
+                lee_codigos_de_pixeles(f.pixeles, f.ancho, f.alto, f.paso, c);
+            },
+            todos, hallados, capacidad, cuantos);
+    }
     imagen_gris imagen;
-    int error = error_de_carga(carga_imagen(datos, largo, MAX_PIXELES, &imagen));
-    return error != CB_BIEN ? error : busca(imagen, leido);
-}
-
-static int lee_gris(const unsigned char *pixeles, int ancho, int alto, size_t paso,
-                    cb_lectura *leido)
-{
-    try {
-        imagen_gris imagen;
-        imagen.ancho = ancho;
-        imagen.alto = alto;
-        imagen.pixeles.resize(static_cast<size_t>(ancho) * static_cast<size_t>(alto));
-        for (int y = 0; y < alto; y++)
-            memcpy(imagen.pixeles.data() + static_cast<size_t>(y) * static_cast<size_t>(ancho),
-                   pixeles + static_cast<size_t>(y) * paso, static_cast<size_t>(ancho));
-        return busca(imagen, leido);
-    } catch (const std::bad_alloc &) {
-        return CB_ERROR_MEMORIA;
-    }
-}
-
-static int lee_memoria(const unsigned char *datos, size_t largo, cb_lectura *leido)
-{
-    try {
-        return carga_y_busca(datos, largo, leido);
-    } catch (const std::bad_alloc &) {
-        return CB_ERROR_MEMORIA;
-    }
-}
-
-static int lee_de_descriptor(int descriptor, cb_lectura *leido)
-{
-    try {
-        std::vector<unsigned char> datos;
-        int fallo = lee_descriptor(descriptor, &datos);
+    resultado_carga resultado = CARGA_BIEN;
+    if (fuente.datos != nullptr) {
+        resultado = carga_imagen(fuente.datos, fuente.largo, MAX_PIXELES, &imagen);
+    } else {
+        int fallo = carga_descriptor(fuente.descriptor, MAX_PIXELES, &imagen, &resultado);
         if (fallo != 0) {
             errno = fallo;
             return CB_ERROR_SISTEMA;
         }
-        imagen_gris imagen;
-        int error = error_de_carga(carga_imagen(datos.data(), datos.size(), MAX_PIXELES, &imagen));
-        // The file's bytes go before the search, which needs only the picture.
-        std::vector<unsigned char>().swap(datos);
-        return error != CB_BIEN ? error : busca(imagen, leido);
-    } catch (const std::bad_alloc &) {
-        return CB_ERROR_MEMORIA;
     }
+    int error = error_de_carga(resultado);
+    if (error != CB_BIEN)
+        return error;
+    return busca([&imagen](codigo_leido *c) { return lee_codigo(imagen, c); },
+                 [&imagen](std::vector<codigo_en_imagen> *c) { lee_codigos(imagen, c); }, todos,
+                 hallados, capacidad, cuantos);
+} catch (const std::bad_alloc &) {
+    return CB_ERROR_MEMORIA;
 }
 
-extern "C" __attribute__((visibility("default"))) const tabla_lectura cb_modulo_lectura = {
-    lee_gris,
-    lee_memoria,
-    lee_de_descriptor,
-};
+extern "C" __attribute__((visibility("default"))) const tabla_lectura cb_modulo_lectura = {lee};

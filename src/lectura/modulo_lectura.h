@@ -8,11 +8,23 @@
 
 #include <cstddef>
 
+// Where a picture comes from: grey pixels, a file's bytes in memory, or a descriptor read
+// as a stream.
+struct fuente_lectura {
+    const unsigned char *pixeles;
+    int ancho;
+    int alto;
+    size_t paso;
+    const unsigned char *datos;
+    size_t largo;
+    int descriptor;
+};
+
+// With todos, every distinct code into hallados (room for capacidad; *cuantos is how many
+// there are); without it, the first code read, as its one entry.
 struct tabla_lectura {
-    int (*lee_gris)(const unsigned char *pixeles, int ancho, int alto, size_t paso,
-                    cb_lectura *leido);
-    int (*lee_memoria)(const unsigned char *datos, size_t largo, cb_lectura *leido);
-    int (*lee_descriptor)(int descriptor, cb_lectura *leido);
+    int (*lee)(const fuente_lectura &fuente, bool todos, cb_hallado *hallados, size_t capacidad,
+               size_t *cuantos);
 };
 constexpr const char *NOMBRE_TABLA_LECTURA = "cb_modulo_lectura";
 constexpr const char *MODULO_LECTURA = "codigo_barras_lectura.so";

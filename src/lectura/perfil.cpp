@@ -12,30 +12,52 @@
 constexpr int VECINOS_NIVEL = 4;
 constexpr double ALCANCE_CRUCE = 1.5;
 
-// The greatest (signo 1) or least (signo -1) sample from desde to hasta. The windows of one
-// line span a few edges each, so that a sample lies in at most a handful of them.
-static float extremo_ventana(const float *perfil, int desde, int hasta, int signo)
+// The least and greatest samples of each stretch between two edges, from the sample of the
+// first edge's position to that of the next's, both included: the windows of the edges
+// below are made of them, and a stretch is scanned once for all the windows it is in.
+static void extremos_de_tramos(const float *perfil, int largo, const std::vector<borde> &bordes,
+                               std::vector<float> *minimos, std::vector<float> *maximos)
 {
-    float extremo = perfil[desde];
-    for (int k = desde + 1; k <= hasta; k++)
-        if (signo * perfil[k] > signo * extremo)
-            extremo = perfil[k];
-    return extremo;
+    size_t tramos = bordes.empty() ? 0 : bordes.size() - 1;
+    minimos->resize(tramos);
+    maximos->resize(tramos);
+    for (size_t j = 0; j < tramos; j++) {
+        int desde = std::max(0, static_cast<int>(bordes[j].posicion));
+        int hasta = std::min(largo - 1, static_cast<int>(bordes[j + 1].posicion));
+        float menor = perfil[desde], mayor = perfil[desde];
+        for (int k = desde + 1; k <= hasta; k++) {
+            menor = std::min(menor, perfil[k]);
+            mayor = std::max(mayor, perfil[k]);
+        }
+        (*minimos)[j] = menor;
+        (*maximos)[j] = mayor;
+    }
 }
 
 static void lleva_a_media_altura(const float *perfil, int largo, std::vector<borde> *bordes)
 {
     int cuantos = static_cast<int>(bordes->size());
     std::vector<double> nuevas(static_cast<size_t>(cuantos));
+    std::vector<float> minimos, maximos;
+    extremos_de_tramos(perfil, largo, *bordes, &minimos, &maximos);
     for (int b = 0; b < cuantos; b++) {
         double posicion = (*bordes)[b].posicion;
         nuevas[b] = posicion;
-        int desde = static_cast<int>((*bordes)[std::max(0, b - VECINOS_NIVEL)].posicion);
-        int hasta = static_cast<int>((*bordes)[std::min(cuantos - 1, b + VECINOS_NIVEL)].posicion);
-        desde = std::max(0, desde);
-        hasta = std::max(desde, std::min(largo - 1, hasta + 1));
-        float claro = extremo_ventana(perfil, desde, hasta, 1);
-        float oscuro = extremo_ventana(perfil, desde, hasta, -1);
+        // From VECINOS_NIVEL edges before to the sample after VECINOS_NIVEL edges after.
+        int primero = std::max(0, b - VECINOS_NIVEL);
+        int ultimo = std::min(cuantos - 1, b + VECINOS_NIVEL);
+        int desde = std::max(0, static_cast<int>((*bordes)[primero].posicion));
+        int tras = std::min(largo - 1, static_cast<int>((*bordes)[ultimo].posicion) + 1);
+        tras = std::max(desde, tras);
+        float claro = perfil[tras], oscuro = perfil[tras];
+        if (primero == ultimo) {
+            claro = std::max(claro, perfil[desde]);
+            oscuro = std::min(oscuro, perfil[desde]);
+        }
+        for (int j = primero; j < ultimo; j++) {
+            claro = std::max(claro, maximos[j]);
+            oscuro = std::min(oscuro, minimos[j]);
+        }
         float mitad = (claro + oscuro) / 2;
         double mejor = ALCANCE_CRUCE + 1; // distance to the nearest crossing
         int k0 = std::max(0, static_cast<int>(std::floor(posicion - ALCANCE_CRUCE)));
@@ -68,9 +90,8 @@ static bool delimitador_posible(const std::vector<borde> &bordes)
 {
     int cuantos = static_cast<int>(bordes.size());
     auto ancho = [&](int b) { return bordes[b + 1].posicion - bordes[b].posicion; };
+    // Either sign: a light bar on a dark ground counts as well.
     for (int b = 0; b + 1 < cuantos; b++) {
-        if (bordes[b].signo > 0)
-            continue;
         double barra = ancho(b);
         for (int lado : {1, -1}) {
             double mayor = 0;
@@ -189,14 +210,18 @@ constexpr int MODULOS_DELIMITADOR = 8;
 constexpr int MODULOS_GRUPO = 8;       // a separator and a digit's five elements
 constexpr int MODULOS_GRUPO_FINAL = 9; // a separator and the end delimiter
 constexpr int CARRERAS_GRUPO = CB_ELEMENTOS_POR_GRUPO;
+constexpr float BLANCO_PERFIL = 255.0f;
 
-// The profile and its edges in one direction, the other read from the far end. The edges
-// are the caller's, read in place: this runs for every line tried.
+// The profile and its edges in one direction, the other read from the far end, and in one
+// polarity, the other (light bars on a dark ground) read as its negative. The edges are the
+// caller's, read in place: this runs for every line tried.
 struct sentido {
     const float *perfil;
     int largo;
     bool invertido;
     const std::vector<borde> *bordes;
+    bool negativo;
+    bool fino;
 };
 
 static int cuantos_bordes(const sentido &s)
@@ -207,10 +232,13 @@ static int cuantos_bordes(const sentido &s)
 // Edge b counted from this direction's start.
 static borde borde_en(const sentido &s, int b)
 {
-    if (!s.invertido)
-        return (*s.bordes)[b];
+    int signo = s.negativo ? -1 : 1;
+    if (!s.invertido) {
+        const borde &e = (*s.bordes)[b];
+        return {e.posicion, signo * e.signo};
+    }
     const borde &e = (*s.bordes)[s.bordes->size() - 1 - b];
-    return {s.largo - 1 - e.posicion, -e.signo};
+    return {s.largo - 1 - e.posicion, -signo * e.signo};
 }
 
 static double posicion(const sentido &s, int b)
@@ -221,7 +249,8 @@ static double posicion(const sentido &s, int b)
 static float valor(const sentido &s, int k)
 {
     k = std::max(0, std::min(s.largo - 1, k));
-    return s.invertido ? s.perfil[s.largo - 1 - k] : s.perfil[k];
+    float v = s.invertido ? s.perfil[s.largo - 1 - k] : s.perfil[k];
+    return s.negativo ? BLANCO_PERFIL - v : v;
 }
 
 static float valor_suave(const sentido &s, int k)
@@ -280,14 +309,11 @@ static bool es_delimitador(const sentido &s, int b, double modulo)
 
 // The digit whose pattern has its wide elements at the two widest runs from edge b, or
 // NINGUNA_CIFRA when the widths do not fall into narrow and wide.
-static int cifra_del_grupo(const sentido &s, int b, double modulo)
+static int cifra_por_umbrales(const double *anchos)
 {
-    double anchos[CARRERAS_GRUPO];
     int orden[CARRERAS_GRUPO];
-    for (int r = 0; r < CARRERAS_GRUPO; r++) {
-        anchos[r] = ancho_carrera(s, b + r) / modulo;
+    for (int r = 0; r < CARRERAS_GRUPO; r++)
         orden[r] = r;
-    }
     std::sort(orden, orden + CARRERAS_GRUPO, [&](int x, int y) { return anchos[x] > anchos[y]; });
     double ancho_menor = anchos[orden[1]], estrecho_mayor = anchos[orden[2]];
     if (ancho_menor < SEPARACION_ANCHO * estrecho_mayor)
@@ -301,6 +327,64 @@ static int cifra_del_grupo(const sentido &s, int b, double modulo)
     }
     int digito = cb_cifra_de_grupo(patron);
     return digito < 0 ? NINGUNA_CIFRA : digito;
+}
+
+// The digit whose pattern the five widths match as a whole: scaled to the group's seven
+// modules, against each digit's narrow (1) and wide (2) elements. The closest pattern counts
+// when it is close enough and clearly closer than the second (patterns differ by at least
+// 2 modules in all: a wide and a narrow element swapped); NINGUNA_CIFRA otherwise.
+constexpr double MODULOS_DIGITO = 7;
+constexpr int NUM_CIFRAS = 10;
+constexpr double DISTANCIA_MAXIMA = 2.0;
+
+static int cifra_por_patron(const double *anchos, double ventaja_minima)
+{
+    double suma = 0;
+    for (int r = 0; r < CARRERAS_GRUPO; r++)
+        suma += anchos[r];
+    double mejor = 1e9, segunda = 1e9;
+    int cifra = NINGUNA_CIFRA;
+    for (int digito = 0; digito < NUM_CIFRAS; digito++) {
+        const int *patron = cb_patron_cifra(digito);
+        double distancia = 0;
+        for (int r = 0; r < CARRERAS_GRUPO; r++) {
+            double esperado = patron[r] == CB_ANCHO ? 2 : 1;
+            distancia += std::fabs(anchos[r] * MODULOS_DIGITO / suma - esperado);
+        }
+        if (distancia < mejor) {
+            segunda = mejor;
+            mejor = distancia;
+            cifra = digito;
+        } else if (distancia < segunda) {
+            segunda = distancia;
+        }
+    }
+    return mejor <= DISTANCIA_MAXIMA && segunda - mejor >= ventaja_minima ? cifra : NINGUNA_CIFRA;
+}
+
+// The digit of the five runs from edge b. On a profile of a pixel a sample or coarser, the
+// widths read either way, as long as both ways do not disagree: matching the whole pattern
+// takes groups whose blur pulls all the widths together, the thresholds take those where one
+// element stands out. On the finer profile, where blur biases every line alike (so that
+// lines agree on a wrong digit) and the thresholds let such digits through, only the whole
+// pattern.
+constexpr double VENTAJA_MINIMA = 0.6;
+
+static int cifra_del_grupo(const sentido &s, int b, double modulo)
+{
+    double anchos[CARRERAS_GRUPO];
+    for (int r = 0; r < CARRERAS_GRUPO; r++) {
+        anchos[r] = ancho_carrera(s, b + r) / modulo;
+        if (!entre(anchos[r], ESTRECHO_MIN, ANCHO_MAX))
+            return NINGUNA_CIFRA;
+    }
+    if (s.fino)
+        return cifra_por_patron(anchos, VENTAJA_MINIMA);
+    int por_patron = cifra_por_patron(anchos, VENTAJA_MINIMA);
+    int por_umbrales = cifra_por_umbrales(anchos);
+    if (por_patron != NINGUNA_CIFRA && por_umbrales != NINGUNA_CIFRA && por_patron != por_umbrales)
+        return NINGUNA_CIFRA;
+    return por_patron != NINGUNA_CIFRA ? por_patron : por_umbrales;
 }
 
 static bool modulo_parecido(double modulo, double anterior)
@@ -339,6 +423,12 @@ static bool codigo_desde(const sentido &s, int b, codigo_leido *leido)
             if (!margen_blanco(s, fin, 1, final_modulo, medio_de(s, actual + 1),
                                medio_de(s, actual + 2)))
                 return false;
+            leido->inicio = posicion(s, b);
+            leido->fin = fin;
+            if (s.invertido) {
+                leido->inicio = s.largo - 1 - leido->inicio;
+                leido->fin = s.largo - 1 - leido->fin;
+            }
             break;
         }
         double modulo_grupo = total / MODULOS_GRUPO;
@@ -365,10 +455,13 @@ static bool codigo_en_sentido(const sentido &s, codigo_leido *leido)
 }
 
 bool codigo_en_perfil(const float *perfil, int largo, const std::vector<borde> &bordes,
-                      codigo_leido *leido)
+                      codigo_leido *leido, bool fino)
 {
-    return codigo_en_sentido({perfil, largo, false, &bordes}, leido) ||
-           codigo_en_sentido({perfil, largo, true, &bordes}, leido);
+    for (bool negativo : {false, true})
+        for (bool invertido : {false, true})
+            if (codigo_en_sentido({perfil, largo, invertido, &bordes, negativo, fino}, leido))
+                return true;
+    return false;
 }
 
 bool control_correcto(const codigo_leido &leido)

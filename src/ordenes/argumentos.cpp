@@ -38,6 +38,7 @@ static const opcion_larga opciones_largas[] = {
     {"desde", 0, &peticion::desde, NINGUN_FORMATO, nullptr},
     {"copias", 0, &peticion::copias, NINGUN_FORMATO, nullptr},
     {"ventana", 0, nullptr, NINGUN_FORMATO, &peticion::ventana},
+    {"todos", 0, nullptr, NINGUN_FORMATO, &peticion::todos},
     {"help", 'h', nullptr, NINGUN_FORMATO, &peticion::ayuda},
     {"version", 'V', nullptr, NINGUN_FORMATO, &peticion::version},
 };
@@ -154,6 +155,13 @@ static int lee_opcion_toolkit(int argc, char **argv, int *k, peticion *pedido)
     return SALIDA_BIEN;
 }
 
+// Once --leer has been given, the arguments that are no options are more files to read.
+static int anade_lectura(const char *ruta, peticion *pedido)
+{
+    pedido->mas_lecturas.push_back(ruta);
+    return SALIDA_BIEN;
+}
+
 // Left to right: --help and --version act where they stand, after any error in what comes
 // before them. The program takes no arguments but options, and nothing after a "--".
 int lee_argumentos(int argc, char **argv, peticion *pedido)
@@ -171,6 +179,8 @@ int lee_argumentos(int argc, char **argv, peticion *pedido)
             resultado = lee_opcion(argc, argv, &k, pedido, dadas);
         else if (argumento[0] == '-' && argumento[1] != '\0')
             resultado = lee_opcion_toolkit(argc, argv, &k, pedido);
+        else if (pedido->leer != nullptr)
+            resultado = anade_lectura(argumento, pedido);
         else
             resultado = informa(SALIDA_USO, "argumento de mas: %s", visible(argumento).c_str());
         if (resultado != SALIDA_BIEN)

@@ -1,14 +1,22 @@
-// --leer: the code in a picture file, with the command line's messages.
+// --leer: the codes in picture files, with the command line's messages.
 #include "estados.h"
 #include "mensajes.h"
 #include "ordenes.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 constexpr const char *RUTA_ENTRADA_ESTANDAR = "-";
+// The most codes --todos gives of one picture.
+constexpr size_t MAX_CODIGOS_POR_IMAGEN = 1024;
 
 static std::string nombre_de(const char *ruta)
 {
@@ -24,40 +32,150 @@ static const char *razon_lectura(int numero)
     return razon(numero);
 }
 
-static int falla(int error, const char *nombre)
+// Why the picture gave no code, as a message words it.
+static std::string motivo(int error, const char *nombre)
 {
     switch (error) {
     case CB_ERROR_NO_ES_IMAGEN:
-        return informa(SALIDA_FALLO, "%s no es una imagen PNG, JPEG ni PNM", nombre);
+        return con_formato("%s no es una imagen PNG, JPEG ni PNM", nombre);
     case CB_ERROR_IMAGEN_CORTADA:
-        return informa(SALIDA_FALLO, "la imagen %s esta cortada: faltan datos al final", nombre);
+        return con_formato("la imagen %s esta cortada: faltan datos al final", nombre);
     case CB_ERROR_IMAGEN_ENORME:
-        return informa(SALIDA_FALLO,
-                       "la imagen %s es demasiado grande: el maximo son %ld "
-                       "megapixeles",
-                       nombre, CB_MAX_PIXELES_LECTURA / 1000000);
+        return con_formato("la imagen %s es demasiado grande: el maximo son %ld megapixeles",
+                           nombre, CB_MAX_PIXELES_LECTURA / 1000000);
+    case CB_ERROR_LADO_EXCESIVO:
+        return con_formato("la imagen PNG %s es demasiado grande: como mucho se leen %ld "
+                           "pixeles por lado",
+                           nombre, CB_MAX_LADO_LECTURA_PNG);
     case CB_ERROR_IMAGEN_DANADA:
-        return informa(SALIDA_FALLO, "la imagen %s esta danada", nombre);
+        return con_formato("la imagen %s esta danada", nombre);
     case CB_ERROR_SIN_CODIGO:
-        return informa(SALIDA_FALLO, "no se encuentra ningun codigo de barras en %s", nombre);
+        return con_formato("no se encuentra ningun codigo de barras en %s", nombre);
     case CB_ERROR_MODULO:
-        return informa(SALIDA_FALLO, "no se pueden leer imagenes: %s", cb_mensaje(error));
+        return con_formato("no se pueden leer imagenes: %s", cb_mensaje(error));
     default:
-        return informa(SALIDA_FALLO, "no se puede leer %s: %s", nombre,
-                       razon_lectura(numero_de_error(error)));
+        return con_formato("no se puede leer %s: %s", nombre,
+                           razon_lectura(numero_de_error(error)));
     }
+}
+
+// The codes of one file: the first found, or every one with todos. Empty, with the reason
+// in *por_que, when the file cannot be read or holds none.
+static void codigos_de_fichero(const char *ruta, bool todos, std::vector<cb_lectura> *codigos,
+                               std::string *por_que)
+{
+    codigos->clear();
+    bool entrada = strcmp(ruta, RUTA_ENTRADA_ESTANDAR) == 0;
+    int error;
+    if (todos) {
+        std::vector<cb_hallado> hallados(MAX_CODIGOS_POR_IMAGEN);
+        size_t cuantos = 0;
+        error = entrada ? cb_lee_todos_descriptor(STDIN_FILENO, hallados.data(), hallados.size(),
+                                                  &cuantos)
+                        : cb_lee_todos_fichero(ruta, hallados.data(), hallados.size(), &cuantos);
+        if (error == CB_ERROR_ESPACIO)
+            error = CB_BIEN;
+        for (size_t k = 0; error == CB_BIEN && k < cuantos && k < hallados.size(); k++)
+            codigos->push_back(hallados[k].lectura);
+    } else {
+        cb_lectura leido;
+        error = entrada ? cb_lee_descriptor(STDIN_FILENO, &leido) : cb_lee_fichero(ruta, &leido);
+        if (error == CB_BIEN)
+            codigos->push_back(leido);
+    }
+    if (error != CB_BIEN)
+        *por_que = motivo(error, nombre_de(ruta).c_str());
+}
+
+// Every digit one space apart, the check digit last.
+static std::string digitos(const cb_lectura &leido)
+{
+    std::string texto;
+    for (int k = 0; k < leido.cuantas; k++) {
+        if (k > 0)
+            texto += ' ';
+        texto += static_cast<char>('0' + leido.cifras[k]);
+    }
+    return texto;
 }
 
 int lee_codigo_de_imagen(const char *ruta, char *cifras)
 {
-    std::string nombre = nombre_de(ruta);
-    cb_lectura leido;
-    int error = strcmp(ruta, RUTA_ENTRADA_ESTANDAR) == 0 ? cb_lee_descriptor(STDIN_FILENO, &leido)
-                                                         : cb_lee_fichero(ruta, &leido);
-    if (error != CB_BIEN)
-        return falla(error, nombre.c_str());
+    std::vector<cb_lectura> codigos;
+    std::string por_que;
+    codigos_de_fichero(ruta, false, &codigos, &por_que);
+    if (codigos.empty())
+        return informa(SALIDA_FALLO, "%s", por_que.c_str());
+    const cb_lectura &leido = codigos[0];
     for (int k = 0; k < leido.cuantas; k++)
         cifras[k] = static_cast<char>('0' + leido.cifras[k]);
     cifras[leido.cuantas] = '\0';
     return SALIDA_BIEN;
+}
+
+// Several files, or every code: the files are read on every core, each worker one picture
+// at a time, and the answers go out in the order given as soon as each is ready.
+struct respuesta {
+    bool lista = false;
+    std::vector<cb_lectura> codigos;
+    std::string por_que;
+};
+
+int lee_imagenes(const char *const *rutas, int cuantas, bool todos)
+{
+    std::vector<respuesta> respuestas(static_cast<size_t>(cuantas));
+    std::mutex cerrojo;
+    std::condition_variable hecha;
+    int siguiente = 0;
+    auto trabaja = [&]() {
+        for (;;) {
+            int k;
+            {
+                std::lock_guard<std::mutex> guarda(cerrojo);
+                if (siguiente == cuantas)
+                    return;
+                k = siguiente++;
+            }
+            respuesta r;
+            codigos_de_fichero(rutas[k], todos, &r.codigos, &r.por_que);
+            r.lista = true;
+            std::lock_guard<std::mutex> guarda(cerrojo);
+            respuestas[static_cast<size_t>(k)] = std::move(r);
+            hecha.notify_all();
+        }
+    };
+    unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> trabajadores;
+    for (unsigned t = 0; t < nucleos && static_cast<int>(t) < cuantas; t++)
+        trabajadores.emplace_back(trabaja);
+    int estado = SALIDA_BIEN;
+    bool varias = cuantas > 1;
+    for (int k = 0; k < cuantas; k++) {
+        respuesta r;
+        {
+            std::unique_lock<std::mutex> guarda(cerrojo);
+            hecha.wait(guarda, [&]() { return respuestas[static_cast<size_t>(k)].lista; });
+            r = std::move(respuestas[static_cast<size_t>(k)]);
+        }
+        if (r.codigos.empty()) {
+            estado = SALIDA_FALLO;
+            if (varias) {
+                printf("%s\t\n", rutas[k]);
+                fflush(stdout);
+                informa(SALIDA_FALLO, "fichero %d: %s", k + 1, r.por_que.c_str());
+            } else {
+                informa(SALIDA_FALLO, "%s", r.por_que.c_str());
+            }
+            continue;
+        }
+        for (const cb_lectura &leido : r.codigos) {
+            if (varias)
+                printf("%s\t", rutas[k]);
+            printf("%s\n", digitos(leido).c_str());
+        }
+        fflush(stdout);
+    }
+    for (std::thread &t : trabajadores)
+        t.join();
+    return estado;
 }

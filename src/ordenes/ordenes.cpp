@@ -27,7 +27,14 @@ static const char *const TEXTO_AYUDA =
     "                    digito de control incluido y sin comprobar\n"
     "  --leer FICHERO    busca el codigo de barras en una foto o imagen PNG, JPEG o PNM\n"
     "                    ('-' la lee de la entrada estandar) y escribe sus cifras como\n"
-    "                    --barras, digito de control incluido y comprobado\n"
+    "                    --barras, digito de control incluido y comprobado; lee tambien\n"
+    "                    codigos claros sobre fondo oscuro\n"
+    "  --leer FICHERO... con varios ficheros, escribe una linea 'FICHERO<TAB>CIFRAS' por\n"
+    "                    fichero, en orden; sin codigo, CIFRAS queda vacio, un mensaje\n"
+    "                    con su numero lo dice y el estado es 1\n"
+    "  --todos           con --leer, escribe cada codigo distinto de la imagen, uno por\n"
+    "                    linea, en orden de lectura: por filas desde arriba, y en cada\n"
+    "                    fila de izquierda a derecha\n"
     "  --png FICHERO     guarda el dibujo del codigo como imagen PNG\n"
     "  --svg FICHERO     guarda el dibujo del codigo como SVG\n"
     "  --pdf FICHERO     guarda el dibujo del codigo como PDF\n"
@@ -117,6 +124,12 @@ int comprueba_ficheros_distintos(const peticion &pedido,
     return SALIDA_BIEN;
 }
 
+// --leer with more than one file or with --todos answers a line a code, without pictures.
+static bool lee_varias(const peticion &pedido)
+{
+    return pedido.leer != nullptr && (pedido.todos || !pedido.mas_lecturas.empty());
+}
+
 static int comprueba_combinacion(const peticion &pedido)
 {
     int conversiones =
@@ -131,6 +144,11 @@ static int comprueba_combinacion(const peticion &pedido)
     }
     if (imagenes_a_la_salida(pedido) > 1)
         return informa(SALIDA_USO, "solo una imagen puede ir a la salida estandar ('-')");
+    if (pedido.todos && pedido.leer == nullptr)
+        return informa(SALIDA_USO, "'--todos' solo vale con '--leer'");
+    if (lee_varias(pedido) && (alguna_imagen(pedido) || pedido.ventana))
+        return informa(SALIDA_USO, "con varios ficheros o '--todos', '--leer' no lleva imagenes "
+                                   "ni '--ventana'");
     if (es_lote(pedido))
         return SALIDA_BIEN;
     std::string escritos[NUM_FORMATOS];
@@ -138,19 +156,6 @@ static int comprueba_combinacion(const peticion &pedido)
         if (pedido.imagen[formato] != nullptr)
             escritos[formato] = pedido.imagen[formato];
     return comprueba_ficheros_distintos(pedido, escritos);
-}
-
-// snprintf into a string, for the reasons below.
-static std::string con_formato(const char *formato, ...) __attribute__((format(printf, 1, 2)));
-
-static std::string con_formato(const char *formato, ...)
-{
-    char texto[512];
-    va_list argumentos;
-    va_start(argumentos, formato);
-    vsnprintf(texto, sizeof texto, formato, argumentos);
-    va_end(argumentos);
-    return texto;
 }
 
 std::string motivo_cifras(const char *cifras, cb_codigo *codigo)
@@ -325,6 +330,12 @@ int ejecuta_ordenes(int argc, char **argv)
         resultado = lee_opciones_etiqueta(pedido, &opciones);
     if (resultado == SALIDA_BIEN && es_lote(pedido))
         return termina_salida(ejecuta_lote(pedido, opciones));
+    if (resultado == SALIDA_BIEN && lee_varias(pedido)) {
+        std::vector<const char *> rutas = {pedido.leer};
+        rutas.insert(rutas.end(), pedido.mas_lecturas.begin(), pedido.mas_lecturas.end());
+        return termina_salida(
+            lee_imagenes(rutas.data(), static_cast<int>(rutas.size()), pedido.todos));
+    }
     cb_codigo codigo;
     if (resultado == SALIDA_BIEN)
         resultado = convierte(pedido, opciones, &codigo);

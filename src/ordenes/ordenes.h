@@ -16,6 +16,9 @@ struct peticion {
     const char *cifras;
     const char *barras;
     const char *leer;
+    // The files after --leer's, and --todos.
+    std::vector<const char *> mas_lecturas;
+    bool todos;
     // The picture files, by format (CB_FORMATO_PNG, ...).
     const char *imagen[NUM_FORMATOS];
     // The label's options, as given.
@@ -96,6 +99,13 @@ int ejecuta_ordenes(int argc, char **argv);
 // its digits as text in cifras (room for CB_TAM_CIFRAS), the check digit last; otherwise the
 // status of the failure, already reported.
 int lee_codigo_de_imagen(const char *ruta, char *cifras);
+
+// --leer with several files or --todos: the codes of the pictures at rutas, read on every
+// core, printed in the order given, one line a code: the digits, the check digit last, one
+// space apart, after the file's name and a tab when there are several files (a file with no
+// code gets that line with nothing after the tab, and a message with its number). Every
+// code found with todos, the first otherwise. Returns SALIDA_BIEN when each file gave a code.
+int lee_imagenes(const char *const *rutas, int cuantas, bool todos);
 
 // The errno value that words the library's error code: errno itself for CB_ERROR_SISTEMA.
 int numero_de_error(int error);

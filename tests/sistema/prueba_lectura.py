@@ -57,6 +57,11 @@ VARIANTES = [
     ("pbm", "etiqueta", ["-threshold", "50%"], "pbm"),
     ("pgm", "etiqueta", [], "pgm"),
     ("ppm", "etiqueta", [], "ppm"),
+    # Light bars on a dark ground, and print's CMYK JPEG (ImageMagick writes Adobe's marker).
+    ("negativo", "etiqueta", ["-negate"], "png"),
+    ("negativo_girado_desenfocado", "etiqueta", ["-negate", "-background", "black", "-rotate",
+                                                 "25", "-blur", "0x0.8"], "png"),
+    ("jpeg_cmyk", "etiqueta", ["-colorspace", "CMYK", "-quality", "90"], "jpg"),
 ]
 
 # A page of 1600 x 1200 with text and lines around the label, turned, near its middle; and
@@ -205,6 +210,27 @@ class PruebaLectura(unittest.TestCase):
         self.assertEqual(err, b"codigo_barras: la entrada estandar no es una imagen PNG, JPEG "
                               b"ni PNM\n")
 
+    def test_entrada_que_no_es_imagen_no_se_lee_entera(self):
+        """64 MB of zeros down a pipe: refused from their first bytes, and the pipe closed
+        while the writer still writes."""
+        proceso = subprocess.Popen([comun.BINARIO, "--leer", "-"], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   env=comun.entorno())
+        ceros = bytes(1 << 20)
+        cortada = False
+        try:
+            for _ in range(64):
+                proceso.stdin.write(ceros)
+            proceso.stdin.close()
+        except BrokenPipeError:
+            cortada = True
+        with proceso.stdout, proceso.stderr:
+            out, err = proceso.stdout.read(), proceso.stderr.read()
+        self.assertEqual(proceso.wait(timeout=60), 1)
+        self.assertEqual((out, err), (b"", b"codigo_barras: la entrada estandar no es una imagen "
+                                           b"PNG, JPEG ni PNM\n"))
+        self.assertTrue(cortada, "the program read the whole stream")
+
     def test_ficheros_que_no_valen(self):
         with open(self.ruta("etiqueta.png"), "rb") as f:
             png = f.read()
@@ -220,6 +246,9 @@ class PruebaLectura(unittest.TestCase):
             ("danado.png", bytes(danado), rb"la imagen '.*danado.png' esta danada"),
             ("enorme.png", png_que_dice(100000, 100000),
              rb"la imagen '.*enorme.png' es demasiado grande: el maximo son 64 megapixeles"),
+            ("alta.png", png_que_dice(1, 60000000),
+             rb"la imagen PNG '.*alta.png' es demasiado grande: como mucho se leen 1000000 "
+             rb"pixeles por lado"),
             ("enorme.pgm", b"P5\n100000 100000\n255\n",
              rb"la imagen '.*enorme.pgm' es demasiado grande"),
             ("cabecera_mala.ppm", b"P6\n12 x\n255\n", rb"la imagen '.*' esta danada"),
@@ -234,6 +263,67 @@ class PruebaLectura(unittest.TestCase):
                 estado, out, err = programa("--leer", self.ruta(nombre))
                 self.assertEqual((estado, out), (1, b""))
                 self.assertRegex(err, b"^codigo_barras: " + mensaje + b"[^\n]*\n$")
+
+    def test_varios_ficheros(self):
+        """A line FICHERO<TAB>CIFRAS a file, in the order given; a file without a code gets
+        an empty one, a numbered message and status 1."""
+        r = self.ruta
+        nombres = [r("foto.jpg"), r("ruido_solo.png"), r("negativo.png"), r("no_hay.png"),
+                   r("etiqueta_larga.png")]
+        estado, out, err = programa("--leer", *nombres)
+        self.assertEqual(out, b"".join(
+            n.encode() + b"\t" + l for n, l in zip(nombres, [
+                LINEA_12345, b"\n", LINEA_12345, b"\n", LINEA_LARGA])))
+        self.assertEqual(estado, 1)
+        lineas = err.decode().splitlines()
+        self.assertEqual(len(lineas), 2, err)
+        self.assertRegex(lineas[0], r"^codigo_barras: fichero 2: no se encuentra ningun codigo "
+                                    r"de barras en '.*ruido_solo.png'$")
+        self.assertRegex(lineas[1], r"^codigo_barras: fichero 4: no se puede leer "
+                                    r"'.*no_hay.png': no existe$")
+        # All read, and standard input among them.
+        with open(r("jpeg_cmyk.jpg"), "rb") as f:
+            estado, out, err = programa("--leer", r("svg.png"), "-", entrada=f.read())
+        self.assertEqual((estado, out, err),
+                         (0, (r("svg.png") + "\t").encode() + LINEA_12345 + b"-\t" + LINEA_12345,
+                          b""))
+
+    def test_todos_los_codigos(self):
+        """A sheet of the program's labels, one light on dark and one twice: each code once,
+        rows from the top, left to right."""
+        r = self.ruta
+        etiquetas = {}
+        for cifras in ("111", "2222", "33", "4567"):
+            etiquetas[cifras] = r("hoja_%s.png" % cifras)
+            estado, _, err = programa("--cifras", cifras, "--etiqueta", "--modulo", "0.25",
+                                      "--png", etiquetas[cifras])
+            if estado == 2:
+                self.skipTest("no labels in this build: " + err.decode("latin-1"))
+            self.assertEqual(estado, 0, err)
+        # Top row: 2222 a little higher than 111, to its right; below, 4567 in negative, 33
+        # and 111 again.
+        convierte("-size", "1200x800", "xc:white",
+                  etiquetas["111"], "-geometry", "+40+60", "-composite",
+                  etiquetas["2222"], "-geometry", "+600+30", "-composite",
+                  "(", etiquetas["4567"], "-negate", ")", "-geometry", "+700+420", "-composite",
+                  etiquetas["33"], "-geometry", "+300+450", "-composite",
+                  etiquetas["111"], "-geometry", "+60+440", "-composite",
+                  "-quality", "85", r("hoja.jpg"))
+        estado, out, err = programa("--leer", r("hoja.jpg"), "--todos")
+        self.assertEqual((estado, out, err),
+                         (0, b"1 1 1 5\n2 2 2 2 4\n3 3 8\n4 5 6 7 4\n", b""))
+        estado, out, err = programa("--leer", r("hoja.jpg"), r("ruido_solo.png"),
+                                    r("etiqueta.png"), "--todos")
+        hoja = r("hoja.jpg").encode() + b"\t"
+        self.assertEqual((estado, out), (1, hoja + b"1 1 1 5\n" + hoja + b"2 2 2 2 4\n" + hoja
+                                         + b"3 3 8\n" + hoja + b"4 5 6 7 4\n"
+                                         + r("ruido_solo.png").encode() + b"\t\n"
+                                         + r("etiqueta.png").encode() + b"\t" + LINEA_12345))
+        self.assertRegex(err, rb"^codigo_barras: fichero 2: no se encuentra ningun codigo de "
+                              rb"barras en '.*ruido_solo.png'\n$")
+        estado, out, err = programa("--leer", r("solo_texto.png"), "--todos")
+        self.assertEqual((estado, out), (1, b""))
+        self.assertRegex(err, NO_HAY_CODIGO)
 
     def test_dibuja_lo_leido_como_cifras(self):
         r = self.ruta
@@ -251,7 +341,12 @@ class PruebaLectura(unittest.TestCase):
     def test_mal_uso(self):
         for argumentos in (["--leer", self.ruta("etiqueta.png"), "--cifras", "1"],
                            ["--leer", self.ruta("etiqueta.png"), "--barras", "2000020000"],
-                           ["--leer"], ["--leer", "--png", self.ruta("x.png")]):
+                           ["--leer"], ["--leer", "--png", self.ruta("x.png")],
+                           ["--todos"], ["--cifras", "1", "--todos"],
+                           ["--leer", self.ruta("etiqueta.png"), self.ruta("pgm.pgm"), "--png",
+                            self.ruta("x.png")],
+                           ["--leer", self.ruta("etiqueta.png"), "--todos", "--svg", "-"],
+                           ["--leer", self.ruta("etiqueta.png"), "--todos", "--ventana"]):
             with self.subTest(argumentos=argumentos):
                 estado, out, err = programa(*argumentos)
                 self.assertEqual((estado, out), (2, b""))

@@ -346,6 +346,58 @@ TEST(Lectura, LeeLaEtiquetaQueDibujaYUnGrisConPaso)
     EXPECT_EQ(memcmp(de_gris.cifras, leido.cifras, sizeof(int) * 8), 0);
 }
 
+// Draws the code of cifras in grey rows, 3 pixels a narrow width, with its top left corner
+// at (x, y) and bars alto pixels high.
+void dibuja_en_gris(const char *cifras, int x, int y, int alto, size_t paso,
+                    std::vector<unsigned char> *gris)
+{
+    cb_codigo codigo;
+    ASSERT_EQ(cb_codifica(cifras, &codigo), CB_BIEN);
+    cb_pieza piezas[CB_MAX_PIEZAS];
+    size_t cuantas;
+    ASSERT_EQ(cb_disposicion(codigo.elementos, codigo.cuantos, piezas, CB_MAX_PIEZAS, &cuantas),
+              CB_BIEN);
+    for (int fila = y; fila < y + alto; fila++)
+        for (size_t k = 0; k < cuantas; k++)
+            if (piezas[k].tipo == CB_PIEZA_BARRA)
+                memset(&(*gris)[fila * paso + x + piezas[k].inicio * 3], 0,
+                       static_cast<size_t>(piezas[k].ancho * 3));
+}
+
+// Every code of a picture, in reading order: rows from the top, left to right in a row; with
+// too little room, the first ones and how many there are.
+TEST(Lectura, TodosLosCodigosEnOrdenDeLectura)
+{
+    const int ancho = 700, alto = 260;
+    std::vector<unsigned char> gris(static_cast<size_t>(ancho) * alto, 255);
+    dibuja_en_gris("42", 360, 30, 50, ancho, &gris);
+    dibuja_en_gris("9780201", 40, 40, 50, ancho, &gris);
+    dibuja_en_gris("5", 200, 170, 50, ancho, &gris);
+    cb_hallado hallados[4];
+    size_t cuantos = 0;
+    ASSERT_EQ(cb_lee_todos_gris(gris.data(), ancho, alto, ancho, hallados, 4, &cuantos), CB_BIEN);
+    ASSERT_EQ(cuantos, 3u);
+    const int primeras[] = {9, 4, 5};
+    for (size_t k = 0; k < cuantos; k++)
+        EXPECT_EQ(hallados[k].lectura.cifras[0], primeras[k]) << k;
+    EXPECT_LT(hallados[0].x, hallados[1].x);
+    EXPECT_LT(hallados[1].y, hallados[2].y);
+    EXPECT_NEAR(hallados[2].y, 170 + 25, 10);
+    EXPECT_NEAR(hallados[2].alto, 50, 10);
+
+    cb_hallado uno;
+    EXPECT_EQ(cb_lee_todos_gris(gris.data(), ancho, alto, ancho, &uno, 1, &cuantos),
+              CB_ERROR_ESPACIO);
+    EXPECT_EQ(cuantos, 3u);
+    EXPECT_EQ(uno.lectura.cifras[0], 9);
+    std::vector<unsigned char> blanco(gris.size(), 255);
+    EXPECT_EQ(cb_lee_todos_gris(blanco.data(), ancho, alto, ancho, hallados, 4, &cuantos),
+              CB_ERROR_SIN_CODIGO);
+    EXPECT_EQ(cuantos, 0u);
+    EXPECT_EQ(cb_lee_todos_gris(gris.data(), ancho, alto, ancho, nullptr, 4, &cuantos),
+              CB_ERROR_ARGUMENTO);
+}
+
 // Every function from several threads at once gives what it gives on one.
 TEST(Hilos, TodoALaVezDaLoMismo)
 {

@@ -9,6 +9,8 @@
 #include <png.h>
 #include <random>
 #include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -182,6 +184,8 @@ std::vector<caso_carga> casos_carga()
         {"png_profundidad_imposible", cambiado(PNG_BIEN, 24, 7), CARGA_DANADA},
         {"png_cien_mil_por_cien_mil", png_que_dice(100000, 100000), CARGA_DEMASIADO_GRANDE},
         {"png_alto_cero", png_que_dice(10, 0), CARGA_DANADA},
+        // Within the pixels allowed, past what libpng reads on one side.
+        {"png_uno_por_sesenta_millones", png_que_dice(1, 60000000), CARGA_LADO_EXCESIVO},
         {"jpeg_bien", JPEG_BIEN, CARGA_BIEN},
         {"jpeg_solo_inicio", cortado(JPEG_BIEN, 3), CARGA_CORTADA},
         {"jpeg_sin_datos", cortado(JPEG_BIEN, tras_marcador(JPEG_BIEN, 0xda) + 12), CARGA_CORTADA},
@@ -314,6 +318,111 @@ TEST_P(Grises, IgualesEnTodosLosFormatos)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formatos, Grises, testing::ValuesIn(casos_gris()), nombre_gris);
+
+// Print's JPEGs: CMYK with Adobe's marker (samples stored inverted, 255 no ink), CMYK
+// without it (samples as inks), and YCCK, which carries Adobe's marker. A ramp of black ink
+// and one of cyan, magenta and yellow together must come out as the same ramp of grey.
+struct caso_cmyk {
+    const char *nombre;
+    J_COLOR_SPACE espacio;
+    bool adobe;
+};
+
+bytes jpeg_cmyk(const caso_cmyk &caso, const bytes &tintas, int ancho, int alto)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errores;
+    cinfo.err = jpeg_std_error(&errores);
+    jpeg_create_compress(&cinfo);
+    unsigned char *memoria = nullptr;
+    unsigned long largo = 0;
+    jpeg_mem_dest(&cinfo, &memoria, &largo);
+    cinfo.image_width = ancho;
+    cinfo.image_height = alto;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, caso.espacio);
+    cinfo.write_Adobe_marker = caso.adobe;
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    bytes guardadas(tintas);
+    for (unsigned char &m : guardadas)
+        m = caso.adobe ? static_cast<unsigned char>(255 - m) : m;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW fila = guardadas.data() + cinfo.next_scanline * ancho * 4;
+        jpeg_write_scanlines(&cinfo, &fila, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    bytes datos(memoria, memoria + largo);
+    jpeg_destroy_compress(&cinfo);
+    free(memoria);
+    return datos;
+}
+
+class CargaCmyk : public testing::TestWithParam<caso_cmyk>
+{
+};
+
+TEST_P(CargaCmyk, DaLaLuzDeLasTintas)
+{
+    constexpr int ANCHO = 32, ALTO = 16;
+    bytes tintas;
+    for (int y = 0; y < ALTO; y++)
+        for (int x = 0; x < ANCHO; x++) {
+            unsigned char tinta = static_cast<unsigned char>(x * 255 / (ANCHO - 1));
+            bool negra = y < ALTO / 2;
+            for (int c = 0; c < 3; c++)
+                tintas.push_back(negra ? 0 : tinta);
+            tintas.push_back(negra ? tinta : 0);
+        }
+    imagen_gris imagen;
+    ASSERT_EQ(carga(jpeg_cmyk(GetParam(), tintas, ANCHO, ALTO), &imagen), CARGA_BIEN);
+    ASSERT_EQ(imagen.ancho, ANCHO);
+    ASSERT_EQ(imagen.alto, ALTO);
+    for (int y : {2, ALTO - 3})
+        for (int x = 0; x < ANCHO; x++)
+            EXPECT_NEAR(imagen.pixeles[y * ANCHO + x], 255 - x * 255 / (ANCHO - 1), 8)
+                << "x " << x << " y " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tintas, CargaCmyk,
+                         testing::Values(caso_cmyk{"cmyk_adobe", JCS_CMYK, true},
+                                         caso_cmyk{"cmyk_sin_marca", JCS_CMYK, false},
+                                         caso_cmyk{"ycck_adobe", JCS_YCCK, true}),
+                         [](const testing::TestParamInfo<caso_cmyk> &info) {
+                             return std::string(info.param.nombre);
+                         });
+
+// A file read as a stream: bytes that are no picture are refused after the first few, and a
+// picture that comes down a pipe is read as from memory.
+TEST(CargaFichero, DeUnaTuberiaSinLeerDeMas)
+{
+    int tubo[2];
+    ASSERT_EQ(pipe(tubo), 0);
+    bytes ceros(4096, 0);
+    ASSERT_EQ(write(tubo[1], ceros.data(), ceros.size()), static_cast<ssize_t>(ceros.size()));
+    std::string ruta = "/dev/fd/" + std::to_string(tubo[0]);
+    imagen_gris imagen;
+    resultado_carga resultado = CARGA_BIEN;
+    EXPECT_EQ(carga_fichero(ruta.c_str(), MAX_PIXELES, &imagen, &resultado), 0);
+    EXPECT_EQ(resultado, CARGA_NO_ES_IMAGEN);
+    int quedan = 0;
+    ASSERT_EQ(ioctl(tubo[0], FIONREAD, &quedan), 0);
+    EXPECT_GE(quedan, 4000);
+    close(tubo[0]);
+    close(tubo[1]);
+
+    ASSERT_EQ(pipe(tubo), 0);
+    bytes png = png_de(4, 3, PNG_FORMAT_GRAY, degradado(1));
+    ASSERT_EQ(write(tubo[1], png.data(), png.size()), static_cast<ssize_t>(png.size()));
+    close(tubo[1]);
+    ruta = "/dev/fd/" + std::to_string(tubo[0]);
+    EXPECT_EQ(carga_fichero(ruta.c_str(), MAX_PIXELES, &imagen, &resultado), 0);
+    EXPECT_EQ(resultado, CARGA_BIEN);
+    EXPECT_EQ(imagen.pixeles, degradado(1));
+    close(tubo[0]);
+}
 
 TEST(CargaBits, UnoEsNegroEnPbmYTransparenteEsBlanco)
 {
@@ -524,6 +633,33 @@ std::vector<caso_lectura> casos_lectura()
              d.blanco = 166;
              d.caida = 0.6;
          })},
+        // Modules of less than 1.6 pixels, read on the profile sampled every half pixel.
+        {"modulo_de_1_2_girado", CIFRAS_12345, con([](dibujo &d) {
+             d.modulo = 1.2;
+             d.grados = 33;
+             d.ruido = 2;
+         })},
+        {"modulo_de_1_3", {3, 1, 4, 1, 5, 9, 2, 6}, con([](dibujo &d) {
+             d.modulo = 1.3;
+             d.grados = 7;
+         })},
+        {"modulo_de_1_5_desenfocado", CIFRAS_12345, con([](dibujo &d) {
+             d.modulo = 1.5;
+             d.grados = 4;
+             d.desenfoque = 0.5;
+             d.ruido = 2;
+         })},
+        {"claro_sobre_oscuro", CIFRAS_12345, con([](dibujo &d) {
+             d.negro = 235;
+             d.blanco = 25;
+         })},
+        {"claro_sobre_oscuro_girado_y_desenfocado", CIFRAS_12345, con([](dibujo &d) {
+             d.negro = 200;
+             d.blanco = 40;
+             d.grados = 160;
+             d.desenfoque = 1.2;
+             d.ruido = 5;
+         })},
         {"todo_junto", CIFRAS_12345, con([](dibujo &d) {
              d.grados = 200;
              d.desenfoque = 1.2;
@@ -609,6 +745,23 @@ imagen_gris lisa(int ancho, int alto, unsigned char gris)
     return imagen;
 }
 
+// Pasted into a white sheet with its top left corner at x, y.
+void pega(imagen_gris *hoja, const imagen_gris &codigo, int x, int y)
+{
+    for (int fila = 0; fila < codigo.alto; fila++)
+        std::copy_n(codigo.pixeles.begin() + fila * codigo.ancho, codigo.ancho,
+                    hoja->pixeles.begin() + (y + fila) * hoja->ancho + x);
+}
+
+// A code whose bars are two pixels tall in a large white page, where the lines over the
+// whole picture run several pixels apart: one line crosses it, and nothing agrees with it.
+imagen_gris tira_en_una_hoja()
+{
+    imagen_gris hoja = lisa(1000, 600, 255);
+    pega(&hoja, dibuja(modulos_de(CIFRAS_12345), con([](dibujo &d) { d.alto = 2; })), 100, 295);
+    return hoja;
+}
+
 std::vector<caso_sin_codigo> casos_sin_codigo()
 {
     return {
@@ -617,11 +770,22 @@ std::vector<caso_sin_codigo> casos_sin_codigo()
          [] {
              return dibuja(modulos_de(CIFRAS_12345, 8), con([](dibujo &d) { d.desenfoque = 1; }));
          }},
+        // Blur biases every line across a code of narrow modules alike: a group read loosely
+        // gives the same wrong digit on all of them, which can make up for the wrong check.
+        {"control_equivocado_modulo_de_1_4_desenfocado",
+         [] {
+             return dibuja(modulos_de(CIFRAS_12345, 4), con([](dibujo &d) {
+                               d.modulo = 1.4;
+                               d.desenfoque = 0.98;
+                               d.ruido = 3;
+                           }));
+         }},
         {"grupo_de_tres_anchos", [] { return dibuja(tres_anchos(), dibujo()); }},
         {"cortado_por_el_borde",
          [] { return dibuja(modulos_de(CIFRAS_12345), con([](dibujo &d) { d.corte = 2; })); }},
         {"sin_margen",
          [] { return dibuja(modulos_de(CIFRAS_12345), con([](dibujo &d) { d.margen = 0.5; })); }},
+        {"tira_en_una_hoja", tira_en_una_hoja},
         {"blanca", [] { return lisa(300, 100, 255); }},
         {"diminuta", [] { return lisa(3, 2, 0); }},
         {"ruido", [] { return ruido(320, 240); }},
@@ -688,6 +852,71 @@ TEST(Perfil, EnLosDosSentidos)
         EXPECT_EQ(std::vector<int>(leido.cifras, leido.cifras + leido.cuantas),
                   (std::vector<int>{9, 0, 3, 8}));
     }
+}
+
+// ---- Every code of a picture.
+
+std::vector<std::vector<int>> cifras_de(const std::vector<codigo_en_imagen> &codigos)
+{
+    std::vector<std::vector<int>> cifras;
+    for (const codigo_en_imagen &c : codigos)
+        cifras.emplace_back(c.leido.cifras, c.leido.cifras + c.leido.cuantas);
+    return cifras;
+}
+
+TEST(Todos, CadaCodigoUnaVezEnOrdenDeLectura)
+{
+    // Two rows: the right code a little higher than the left, within half its height; in
+    // the second, a light code on dark, and the first row's left code again.
+    imagen_gris hoja = lisa(900, 400, 255);
+    dibujo d;
+    d.alto = 60;
+    dibujo claro = d;
+    claro.negro = 240;
+    claro.blanco = 20;
+    pega(&hoja, dibuja(modulos_de({4, 2}), d), 480, 20);
+    pega(&hoja, dibuja(modulos_de({7, 7, 7}), d), 30, 38);
+    pega(&hoja, dibuja(modulos_de({1, 0, 5}), claro), 300, 200);
+    pega(&hoja, dibuja(modulos_de({7, 7, 7}), d), 20, 300);
+    std::vector<codigo_en_imagen> codigos;
+    lee_codigos(hoja, &codigos);
+    EXPECT_EQ(cifras_de(codigos),
+              (std::vector<std::vector<int>>{{7, 7, 7, 5}, {4, 2, 0}, {1, 0, 5, 4}}));
+    // The first one sideways, in a row of its own above the others.
+    imagen_gris girada = lisa(900, 700, 255);
+    pega(&girada, dibuja(modulos_de({9, 9}), con([](dibujo &d) { d.grados = 90; })), 600, 10);
+    pega(&girada, dibuja(modulos_de({4, 2}), d), 20, 500);
+    lee_codigos(girada, &codigos);
+    EXPECT_EQ(cifras_de(codigos), (std::vector<std::vector<int>>{{9, 9, 4}, {4, 2, 0}}));
+    ASSERT_EQ(codigos.size(), 2u);
+    EXPECT_NEAR(codigos[0].x, 600 + 26, 6);
+    lee_codigos(lisa(300, 200, 255), &codigos);
+    EXPECT_TRUE(codigos.empty());
+}
+
+// A picture in memory whose rows are padded: the padding (dark, with bars of its own) is
+// not part of the picture.
+TEST(Pixeles, FilasConRelleno)
+{
+    imagen_gris codigo = dibuja(modulos_de({6, 0}), dibujo());
+    constexpr size_t RELLENO = 37;
+    size_t paso = static_cast<size_t>(codigo.ancho) + RELLENO;
+    bytes memoria(paso * codigo.alto);
+    for (int y = 0; y < codigo.alto; y++) {
+        std::copy_n(codigo.pixeles.begin() + y * codigo.ancho, codigo.ancho,
+                    memoria.begin() + static_cast<long>(y * paso));
+        for (size_t x = 0; x < RELLENO; x++)
+            memoria[y * paso + codigo.ancho + x] = x % 6 < 3 ? 0 : 255;
+    }
+    codigo_leido leido;
+    ASSERT_TRUE(lee_codigo_de_pixeles(memoria.data(), codigo.ancho, codigo.alto, paso, &leido));
+    EXPECT_EQ(std::vector<int>(leido.cifras, leido.cifras + leido.cuantas),
+              (std::vector<int>{6, 0, 4}));
+    std::vector<codigo_en_imagen> codigos;
+    lee_codigos_de_pixeles(memoria.data(), codigo.ancho, codigo.alto, paso, &codigos);
+    EXPECT_EQ(cifras_de(codigos), (std::vector<std::vector<int>>{{6, 0, 4}}));
+    EXPECT_FALSE(lee_codigo_de_pixeles(memoria.data(), codigo.ancho, codigo.alto,
+                                       static_cast<size_t>(codigo.ancho) - 1, &leido));
 }
 
 } // namespace
