@@ -2,9 +2,11 @@
 #include "estados.h"
 #include "mensajes.h"
 #include "ordenes.h"
+#include "salida_lote.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +19,10 @@
 constexpr const char *RUTA_ENTRADA_ESTANDAR = "-";
 // The most codes --todos gives of one picture.
 constexpr size_t MAX_CODIGOS_POR_IMAGEN = 1024;
+// A run of several pictures shows its progress on a terminal once it takes this long, and
+// then a few times a second.
+constexpr std::chrono::milliseconds ESPERA_PROGRESO(1000);
+constexpr std::chrono::milliseconds PAUSA_PROGRESO(250);
 
 static std::string nombre_de(const char *ruta)
 {
@@ -150,13 +156,28 @@ int lee_imagenes(const char *const *rutas, int cuantas, bool todos)
         trabajadores.emplace_back(trabaja);
     int estado = SALIDA_BIEN;
     bool varias = cuantas > 1;
+    if (varias)
+        prepara_salida_lote();
+    auto inicio = std::chrono::steady_clock::now();
     for (int k = 0; k < cuantas; k++) {
         respuesta r;
         {
             std::unique_lock<std::mutex> guarda(cerrojo);
-            hecha.wait(guarda, [&]() { return respuestas[static_cast<size_t>(k)].lista; });
+            while (!hecha.wait_for(guarda, PAUSA_PROGRESO,
+                                   [&]() { return respuestas[static_cast<size_t>(k)].lista; })) {
+                auto pasado = std::chrono::steady_clock::now() - inicio;
+                if (!varias || pasado < ESPERA_PROGRESO)
+                    continue;
+                double segundos = std::chrono::duration<double>(pasado).count();
+                char texto[LARGO_MAXIMO_PROGRESO + 1];
+                snprintf(texto, sizeof texto, "%s: %d de %d ficheros, %.1f por segundo", PROGRAMA,
+                         k, cuantas, k / segundos);
+                muestra_progreso(texto);
+            }
             r = std::move(respuestas[static_cast<size_t>(k)]);
         }
+        if (varias)
+            borra_progreso();
         if (r.codigos.empty()) {
             estado = SALIDA_FALLO;
             if (varias) {

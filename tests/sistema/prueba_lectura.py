@@ -7,11 +7,14 @@ redrawn through --png and --svg as --cifras draws it.
 The pictures are made in parallel in one temporary directory."""
 
 import concurrent.futures
+import errno
 import os
+import pty
 import re
 import struct
 import subprocess
 import tempfile
+import time
 import unittest
 import zlib
 
@@ -99,6 +102,22 @@ def png_que_dice(ancho, alto):
     return (b"\x89PNG\r\n\x1a\n" + trozo(b"IHDR", struct.pack(">IIBBBBB", ancho, alto, 8, 0, 0,
                                                              0, 0))
             + trozo(b"IDAT", zlib.compress(b"\0" * 16)) + trozo(b"IEND", b""))
+
+
+def lee_todo(descriptor):
+    """Everything read from a descriptor until its end, a terminal's hang-up included."""
+    partes = []
+    while True:
+        try:
+            parte = os.read(descriptor, 4096)
+        except OSError as e:
+            if e.errno == errno.EIO:
+                break
+            raise
+        if not parte:
+            break
+        partes.append(parte)
+    return b"".join(partes)
 
 
 class PruebaLectura(unittest.TestCase):
@@ -287,6 +306,44 @@ class PruebaLectura(unittest.TestCase):
         self.assertEqual((estado, out, err),
                          (0, (r("svg.png") + "\t").encode() + LINEA_12345 + b"-\t" + LINEA_12345,
                           b""))
+
+    def test_progreso_en_un_terminal(self):
+        """Several files that take past a second show how far the run is on an error stream
+        that is a terminal, the line erased before each answer and at the end; on a pipe,
+        never. The last file is a FIFO written only after a while."""
+        r = self.ruta
+        for terminal in (True, False):
+            with self.subTest(terminal=terminal), tempfile.TemporaryDirectory() as directorio:
+                fifo = os.path.join(directorio, "tarde.png")
+                os.mkfifo(fifo)
+                maestro, esclavo = pty.openpty() if terminal else os.pipe()
+                try:
+                    with subprocess.Popen([comun.BINARIO, "--leer", r("foto.jpg"), r("svg.png"),
+                                           fifo], stdout=subprocess.PIPE, stderr=esclavo,
+                                          env=comun.entorno()) as proceso:
+                        os.close(esclavo)
+                        esclavo = None
+                        with concurrent.futures.ThreadPoolExecutor(1) as lector:
+                            err = lector.submit(lee_todo, maestro)
+                            time.sleep(1.6)
+                            with open(fifo, "wb") as f, open(r("svg.png"), "rb") as origen:
+                                f.write(origen.read())
+                            out = proceso.stdout.read()
+                            estado = proceso.wait(60)
+                            err = err.result(60)
+                finally:
+                    os.close(maestro)
+                    if esclavo is not None:
+                        os.close(esclavo)
+                self.assertEqual(estado, 0, err)
+                self.assertEqual(out.count(LINEA_12345), 3)
+                if terminal:
+                    self.assertRegex(err, rb"\rcodigo_barras: 2 de 3 ficheros, [0-9.]+ por "
+                                          rb"segundo")
+                    # What is left on the screen once every \r has drawn over the line.
+                    self.assertEqual(err.split(b"\r")[-1].strip(), b"")
+                else:
+                    self.assertEqual(err, b"")
 
     def test_todos_los_codigos(self):
         """A sheet of the program's labels, one light on dark and one twice: each code once,
