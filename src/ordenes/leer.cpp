@@ -19,10 +19,6 @@
 constexpr const char *RUTA_ENTRADA_ESTANDAR = "-";
 // The most codes --todos gives of one picture.
 constexpr size_t MAX_CODIGOS_POR_IMAGEN = 1024;
-// A run of several pictures shows its progress on a terminal once it takes this long, and
-// then a few times a second.
-constexpr std::chrono::milliseconds ESPERA_PROGRESO(1000);
-constexpr std::chrono::milliseconds PAUSA_PROGRESO(250);
 
 static std::string nombre_de(const char *ruta)
 {
@@ -163,12 +159,13 @@ int lee_imagenes(const char *const *rutas, int cuantas, bool todos)
         respuesta r;
         {
             std::unique_lock<std::mutex> guarda(cerrojo);
-            while (!hecha.wait_for(guarda, PAUSA_PROGRESO,
+            while (!hecha.wait_for(guarda, std::chrono::duration<double>(PAUSA_PROGRESO),
                                    [&]() { return respuestas[static_cast<size_t>(k)].lista; })) {
-                auto pasado = std::chrono::steady_clock::now() - inicio;
-                if (!varias || pasado < ESPERA_PROGRESO)
+                double segundos =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio)
+                        .count();
+                if (!varias || segundos < ESPERA_PROGRESO)
                     continue;
-                double segundos = std::chrono::duration<double>(pasado).count();
                 char texto[LARGO_MAXIMO_PROGRESO + 1];
                 snprintf(texto, sizeof texto, "%s: %d de %d ficheros, %.1f por segundo", PROGRAMA,
                          k, cuantas, k / segundos);

@@ -23,9 +23,6 @@
 constexpr size_t TAM_BLOQUE_ENTRADA = 1 << 16;
 constexpr const char MARCA_DE_ORDEN[] = "\xEF\xBB\xBF";
 constexpr size_t LARGO_MARCA_DE_ORDEN = sizeof MARCA_DE_ORDEN - 1;
-// Seconds before a batch shows its progress, and between two updates.
-constexpr double ESPERA_PROGRESO = 1.0;
-constexpr double PAUSA_PROGRESO = 0.25;
 // Seconds between two writes of answers to a pipe while pictures are drawn.
 constexpr double PAUSA_A_TUBERIA = 0.02;
 // Directories waiting for their sync at once; a batch with more syncs them all first.

@@ -28,6 +28,9 @@ int vacia_canal(canal_lote canal);
 // A line of progress on the error stream where it is a terminal, drawn over the last one;
 // erased before anything else goes to a terminal, and by borra_progreso.
 constexpr size_t LARGO_MAXIMO_PROGRESO = 78;
+// Seconds before a run shows its progress, and between two updates.
+constexpr double ESPERA_PROGRESO = 1.0;
+constexpr double PAUSA_PROGRESO = 0.25;
 void muestra_progreso(const char *texto);
 void borra_progreso();
 
