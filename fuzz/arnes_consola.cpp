@@ -2,7 +2,7 @@
 // standard input as from a pipe.
 //
 // It links the program's library and puts its own in place of the two functions of
-// src/console/proceso.cpp:
+// src/consola/proceso.cpp:
 //  - fin_del_proceso throws, which brings control back here instead of ending the process;
 //  - reserva notes every block, so that what the program allocates and never frees is
 //    freed after every run.

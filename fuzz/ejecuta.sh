@@ -21,9 +21,9 @@ consola)
     # Words longer than the 4096-byte read block must fit in an input.
     corpus=build/corpus semillas=semillas prefijo=build/hallazgos/
     opciones=(-dict=dialogo.dict -max_len=12000)
-    fuentes=(../src/console/dialogo.cpp ../src/console/entrada.cpp
-             ../src/barcode/codificador.cpp ../src/barcode/decodificador.cpp
-             ../src/barcode/elementos.cpp) ;;
+    fuentes=(../src/consola/dialogo.cpp ../src/consola/entrada.cpp
+             ../src/consola/codificador.cpp ../src/consola/decodificador.cpp
+             ../src/consola/elementos.cpp ../src/codigo/codigo.cpp) ;;
 imagen)
     # Room for a small picture in the plain PNM formats.
     corpus=build/corpus_imagen semillas=semillas_imagen prefijo=build/hallazgos/imagen-

@@ -23,8 +23,8 @@ static const char *const mensajes[CB_NUM_ERRORES] = {
     "la imagen esta danada",
     "la imagen es demasiado grande",
     "no se encuentra ningun codigo de barras",
-    "permiso denegado: enlace simbolico de otro usuario en un directorio compartido con el bit "
-    "pegajoso",
+    ("permiso denegado: enlace simbolico de otro usuario en un directorio compartido con el "
+     "bit pegajoso"),
     "permiso denegado: FIFO de otro usuario en un directorio compartido con el bit pegajoso",
     "permiso denegado: fichero de otro usuario en un directorio compartido con el bit pegajoso",
     "la imagen PNG es demasiado grande: tiene un lado de mas de un millon de pixeles",

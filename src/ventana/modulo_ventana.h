@@ -5,12 +5,12 @@
 #pragma once
 
 // What the program lends the window: the two ways the window phase can fail, each of which
-// reports on the error stream and ends the process.
+// reports on the error stream and ends the process: neither returns.
 struct servicios_ventana {
     // No display to open: pantalla is the name of the one asked for, or nullptr.
-    [[noreturn]] void (*sin_pantalla)(const char *pantalla);
+    void (*sin_pantalla)(const char *pantalla);
     // The toolkit's own error, in its words.
-    [[noreturn]] void (*error_del_toolkit)(const char *detalle);
+    void (*error_del_toolkit)(const char *detalle);
 };
 
 // Opens the window with the code of cuantos elements and runs the toolkit's main loop; never
