@@ -23,7 +23,7 @@ consola)
     opciones=(-dict=dialogo.dict -max_len=12000)
     fuentes=(../src/consola/dialogo.cpp ../src/consola/entrada.cpp
              ../src/consola/codificador.cpp ../src/consola/decodificador.cpp
-             ../src/consola/elementos.cpp ../src/codigo/codigo.cpp) ;;
+             ../src/consola/elementos.cpp) ;;
 imagen)
     # Room for a small picture in the plain PNM formats.
     corpus=build/corpus_imagen semillas=semillas_imagen prefijo=build/hallazgos/imagen-
