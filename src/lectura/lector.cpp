@@ -332,14 +332,17 @@ static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
     aviva(b->perfil, 1, &b->reducido);
     if (lee(b->reducido, 1))
         return;
-    // Blur of most of a module leaves narrow elements without edges: the profile's shape.
+    // Blur of most of a module leaves narrow elements without edges: the profile's shape,
+    // on the lines of the best cells only, as the finer profile.
+    if (!b->fino)
+        return;
     bordes_de_perfil(b->perfil.data(), static_cast<int>(b->perfil.size()), UMBRALES[0].minimo,
                      UMBRALES[0].relativo, VENTANA_BORDES, false, &b->bordes);
     if (codigo_por_forma(b->perfil.data(), static_cast<int>(b->perfil.size()), b->bordes, &leido)) {
         vota(b, leido, lugar_de(imagen, l, a_t(leido.inicio, 1), a_t(leido.fin, 1), leido));
         return;
     }
-    if (!b->fino || !bordes_densos(b->perfil))
+    if (!bordes_densos(b->perfil))
         return;
     perfil_de_linea(imagen, l, PASO_FINO, &b->perfil, &primero);
     if (lee(b->perfil, PASO_FINO))

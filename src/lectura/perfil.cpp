@@ -206,6 +206,8 @@ constexpr double MODULO_MINIMO = 1.6;
 // White in front of and behind the code, in modules; a code that starts closer to the end
 // of the line than MARGEN_MIN is cut by the picture's edge.
 constexpr double MARGEN = 3.0, MARGEN_MIN = 1.5;
+// Where the white after the code is taken, in modules past its last edge.
+constexpr double LUZ_TRAS_FIN = 2.0;
 constexpr int MODULOS_DELIMITADOR = 8;
 constexpr int MODULOS_GRUPO = 8;       // a separator and a digit's five elements
 constexpr int MODULOS_GRUPO_FINAL = 9; // a separator and the end delimiter
@@ -404,6 +406,7 @@ static bool codigo_desde(const sentido &s, int b, codigo_leido *leido)
     float oscuro = medio_de(s, b), claro = medio_de(s, b + 1);
     if (!margen_blanco(s, posicion(s, b), -1, modulo, oscuro, claro))
         return false;
+    double modulo_inicial = modulo;
     int cifras = 0;
     int actual = b + CARRERAS_GRUPO; // the edge after the last bar: a separator starts
     for (;;) {
@@ -422,6 +425,15 @@ static bool codigo_desde(const sentido &s, int b, codigo_leido *leido)
             double fin = posicion(s, actual + CARRERAS_GRUPO + 1);
             if (!margen_blanco(s, fin, 1, final_modulo, medio_de(s, actual + 1),
                                medio_de(s, actual + 2)))
+                return false;
+            // Blur leaves the delimiter's narrow spaces grey, and a wide space within a
+            // code may pass for white against them: the white before the code must be
+            // lighter than halfway to the white after it too (when that is the lighter:
+            // light falling across the code may leave it darker than the bars before).
+            double hasta_luz = std::min(LUZ_TRAS_FIN * final_modulo, s.largo - 1 - fin);
+            float luz_fin = valor_suave(s, static_cast<int>(std::lround(fin + hasta_luz)));
+            if (luz_fin > claro &&
+                !margen_blanco(s, posicion(s, b), -1, modulo_inicial, oscuro, luz_fin))
                 return false;
             leido->inicio = posicion(s, b);
             leido->fin = fin;
@@ -591,6 +603,9 @@ static void barras_de_fin(int grupos, std::vector<barra> *barras)
 constexpr double PASO_INICIO = 0.1, ALCANCE_INICIO = 0.5;
 constexpr double SIGMA_FORMA_MIN = 0.1, SIGMA_FORMA_MAX = 1.1, PASO_SIGMA = 0.05;
 constexpr double SIGMA_INICIAL_MAX = 1.5;
+// The start delimiter's bar, from its first module to its third, at most BARRA_OSCURA of the
+// contrast lighter than its middle.
+constexpr double BARRA_OSCURA = 0.3;
 // The white after the code: light within LUZ_FINAL of the contrast for FIN_BLANCO modules.
 constexpr double LUZ_FINAL = 0.3, FIN_BLANCO = 2.5;
 // A group's digit: its fit's error at most ERROR_FORMA of the contrast a sample (as a root
@@ -674,6 +689,35 @@ static bool cifras_por_forma(const sentido &s, const forma &f, int grupos, doubl
     return control_correcto(*leido);
 }
 
+// Where the white after a code that starts at x0 begins: the first sample of FIN_BLANCO
+// modules at least as light as umbral (fewer at the end of the line, but MARGEN_MIN), past
+// the start delimiter and a group; -1 if none.
+static int fin_del_blanco(const sentido &s, double x0, double modulo, double umbral)
+{
+    int blanco = static_cast<int>(std::ceil(FIN_BLANCO * modulo));
+    int seguidas = 0;
+    for (int k = static_cast<int>(x0 + (MODULOS_DELIMITADOR + MODULOS_GRUPO) * modulo); k < s.largo;
+         k++) {
+        seguidas = valor_suave(s, k) >= umbral ? seguidas + 1 : 0;
+        if (seguidas >= blanco ||
+            (seguidas > 0 && k == s.largo - 1 && seguidas >= MARGEN_MIN * modulo))
+            return k - seguidas + 1;
+    }
+    return -1;
+}
+
+// Whether some number of groups gives a module near the bar's for a code of `largo` samples.
+static bool grupos_posibles(double largo, double modulo0)
+{
+    for (int grupos = MIN_GRUPOS_CIFRA; grupos <= MAX_GRUPOS_CIFRA; grupos++) {
+        double modulos = MODULOS_DELIMITADOR + MODULOS_GRUPO * grupos + MODULOS_GRUPO_FINAL;
+        double menor = (largo - 2 * modulo0) / modulos, mayor = (largo + modulo0) / modulos;
+        if (mayor >= modulo0 / MODULO_APROXIMADO && menor <= modulo0 * MODULO_APROXIMADO)
+            return true;
+    }
+    return false;
+}
+
 // The code whose start delimiter's bar begins at edge b and ends at edge b + 1.
 static bool codigo_por_forma_desde(const sentido &s, int b, codigo_leido *leido)
 {
@@ -681,46 +725,56 @@ static bool codigo_por_forma_desde(const sentido &s, int b, codigo_leido *leido)
     double modulo0 = ancho_carrera(s, b) / 4;
     if (modulo0 < MODULO_MINIMO)
         return false;
-    // The leading edge and the blur, fitted on the white before and the bar's first half.
-    std::vector<barra> barras;
-    barras_de_inicio(&barras);
+    // First, from the bar's middle and the white before it, whether white comes before and
+    // after a stretch of a code's length: most lines without a code stop here.
+    float oscuro = medio_de(s, b);
+    float claro = valor_suave(s, static_cast<int>(std::lround(borde_inicial - 1.5 * modulo0)));
+    for (double u = 1; u <= 3; u += 1 / modulo0)
+        if (valor(s, static_cast<int>(std::lround(borde_inicial + u * modulo0))) >
+            oscuro + BARRA_OSCURA * (claro - oscuro))
+            return false;
+    if (claro - oscuro < CONTRASTE_FORMA ||
+        !margen_blanco(s, borde_inicial, -1, modulo0, oscuro, claro))
+        return false;
+    int fin_blanco =
+        fin_del_blanco(s, borde_inicial, modulo0, claro - LUZ_FINAL * (claro - oscuro));
+    if (fin_blanco < 0 || !grupos_posibles(fin_blanco - borde_inicial, modulo0))
+        return false;
+    // The leading edge and the blur, fitted on the white before and the bar's first half:
+    // the blur roughly at the edge found, the edge at that blur, the blur finely at that
+    // edge.
+    std::vector<barra> barras = {{0, 4}};
     forma f = {borde_inicial, modulo0, 0};
     ajuste mejor_inicio;
-    forma mejor_forma = f;
     bool hay = false;
-    for (double dx = -ALCANCE_INICIO; dx <= ALCANCE_INICIO + 1e-9; dx += PASO_INICIO)
-        for (double sigma = SIGMA_FORMA_MIN; sigma <= SIGMA_INICIAL_MAX + 1e-9;
-             sigma += PASO_SIGMA) {
-            forma g = {borde_inicial + dx, modulo0, sigma * modulo0};
-            ajuste a;
-            if (ajusta(s, g, barras, -MARGEN_MIN, 2, &a) && a.contraste >= CONTRASTE_FORMA &&
-                (!hay || a.error < mejor_inicio.error)) {
-                mejor_inicio = a;
-                mejor_forma = g;
-                hay = true;
-            }
+    auto prueba_inicio = [&](double x0, double sigma) {
+        forma g = {x0, modulo0, sigma * modulo0};
+        ajuste a;
+        if (ajusta(s, g, barras, -MARGEN_MIN, 2, &a) && a.contraste >= CONTRASTE_FORMA &&
+            (!hay || a.error < mejor_inicio.error)) {
+            mejor_inicio = a;
+            f = g;
+            hay = true;
         }
+    };
+    for (double ensayo = SIGMA_FORMA_MIN; ensayo <= SIGMA_INICIAL_MAX + 1e-9;
+         ensayo += 2 * PASO_SIGMA)
+        prueba_inicio(borde_inicial, ensayo);
+    double sigma = f.sigma / modulo0;
+    for (double dx = -ALCANCE_INICIO; dx <= ALCANCE_INICIO + 1e-9; dx += PASO_INICIO)
+        prueba_inicio(borde_inicial + dx, sigma);
+    double x0 = f.x0;
+    for (double ensayo = sigma - 2 * PASO_SIGMA; ensayo <= sigma + 2 * PASO_SIGMA + 1e-9;
+         ensayo += PASO_SIGMA)
+        if (ensayo >= SIGMA_FORMA_MIN - 1e-9)
+            prueba_inicio(x0, ensayo);
     if (!hay || !error_aceptable(mejor_inicio, mejor_inicio.contraste))
         return false;
-    f = mejor_forma;
     double claro0 = mejor_inicio.claro, contraste0 = mejor_inicio.contraste;
     if (!margen_blanco(s, f.x0, -1, modulo0, static_cast<float>(claro0 - contraste0),
                        static_cast<float>(claro0)))
         return false;
-    // Where the white after the code begins.
-    double umbral = claro0 - LUZ_FINAL * contraste0;
-    int blanco = static_cast<int>(std::ceil(FIN_BLANCO * modulo0));
-    int fin_blanco = -1;
-    for (int k = static_cast<int>(f.x0 + (MODULOS_DELIMITADOR + MODULOS_GRUPO) * modulo0),
-             seguidas = 0;
-         k < s.largo; k++) {
-        seguidas = valor_suave(s, k) >= umbral ? seguidas + 1 : 0;
-        if (seguidas >= blanco ||
-            (seguidas > 0 && k == s.largo - 1 && seguidas >= MARGEN_MIN * modulo0)) {
-            fin_blanco = k - seguidas + 1;
-            break;
-        }
-    }
+    fin_blanco = fin_del_blanco(s, f.x0, modulo0, claro0 - LUZ_FINAL * contraste0);
     if (fin_blanco < 0)
         return false;
     // Each number of groups whose module is near the bar's: the module that fits the end
@@ -735,10 +789,12 @@ static bool codigo_por_forma_desde(const sentido &s, int b, codigo_leido *leido)
             continue;
         std::vector<barra> fin = {{modulos - 10, modulos - 9}};
         barras_de_fin(grupos, &fin);
+        // Steps that move the end by a quarter of a module, then by a twentieth around the
+        // best.
         double paso = 0.05 * modulo0 / modulos;
         ajuste mejor_fin;
         double mejor_modulo = 0;
-        for (double m = std::max(menor, MODULO_MINIMO); m <= mayor; m += paso) {
+        auto prueba_fin = [&](double m) {
             forma g = {f.x0, m, f.sigma};
             ajuste a;
             if (ajusta(s, g, fin, modulos - 9, modulos + 2, &a) &&
@@ -746,7 +802,13 @@ static bool codigo_por_forma_desde(const sentido &s, int b, codigo_leido *leido)
                 mejor_fin = a;
                 mejor_modulo = m;
             }
-        }
+        };
+        for (double m = std::max(menor, MODULO_MINIMO); m <= mayor; m += 5 * paso)
+            prueba_fin(m);
+        double grueso = mejor_modulo;
+        for (int k = -4; k <= 4 && grueso > 0; k++)
+            if (k != 0 && grueso + k * paso >= MODULO_MINIMO)
+                prueba_fin(grueso + k * paso);
         if (mejor_modulo == 0 || !error_aceptable(mejor_fin, mejor_fin.contraste) ||
             mejor_fin.contraste * CAMBIO_CONTRASTE < contraste0 ||
             mejor_fin.contraste > contraste0 * CAMBIO_CONTRASTE)
