@@ -603,6 +603,8 @@ static void barras_de_fin(int grupos, std::vector<barra> *barras)
 constexpr double PASO_INICIO = 0.1, ALCANCE_INICIO = 0.5;
 constexpr double SIGMA_FORMA_MIN = 0.1, SIGMA_FORMA_MAX = 1.1, PASO_SIGMA = 0.05;
 constexpr double SIGMA_INICIAL_MAX = 1.5;
+// Sharper edges are left to the edges' reading: text, whose strokes are sharp, costs less.
+constexpr double SIGMA_FORMA_MINIMA = 0.35;
 // The start delimiter's bar, from its first module to its third, at most BARRA_OSCURA of the
 // contrast lighter than its middle.
 constexpr double BARRA_OSCURA = 0.3;
@@ -761,6 +763,8 @@ static bool codigo_por_forma_desde(const sentido &s, int b, codigo_leido *leido)
          ensayo += 2 * PASO_SIGMA)
         prueba_inicio(borde_inicial, ensayo);
     double sigma = f.sigma / modulo0;
+    if (!hay || sigma < SIGMA_FORMA_MINIMA)
+        return false;
     for (double dx = -ALCANCE_INICIO; dx <= ALCANCE_INICIO + 1e-9; dx += PASO_INICIO)
         prueba_inicio(borde_inicial + dx, sigma);
     double x0 = f.x0;
