@@ -304,6 +304,19 @@ static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
     auto lee = [&](const std::vector<float> &perfil, double escala) {
         if (!lee_perfil(b, perfil, escala < 1, &leido))
             return false;
+        // Blur can turn a group's edges into another digit's, on every line alike, and a
+        // wrong check digit into a right one: a line whose profile's shape gives other
+        // digits is not read.
+        if (escala == 1 && !b->barriendo) {
+            codigo_leido forma;
+            bordes_de_perfil(b->perfil.data(), static_cast<int>(b->perfil.size()),
+                             UMBRALES[0].minimo, UMBRALES[0].relativo, VENTANA_BORDES, false,
+                             &b->bordes);
+            if (codigo_por_forma(b->perfil.data(), static_cast<int>(b->perfil.size()), b->bordes,
+                                 &forma, false) &&
+                !iguales(forma, leido))
+                return false;
+        }
         vota(b, leido,
              lugar_de(imagen, l, a_t(leido.inicio, escala), a_t(leido.fin, escala), leido));
         return true;

@@ -629,8 +629,8 @@ static bool error_aceptable(const ajuste &a, double contraste)
 
 // The digits with the code's start at f.x0 and its module f.modulo; levels of light and
 // contrast from claro0/contraste0 at the start to claro1/contraste1 at the end.
-static bool cifras_por_forma(const sentido &s, const forma &f, int grupos, double claro0,
-                             double contraste0, double claro1, double contraste1,
+static bool cifras_por_forma(const sentido &s, const forma &f, bool con_control, int grupos,
+                             double claro0, double contraste0, double claro1, double contraste1,
                              codigo_leido *leido)
 {
     constexpr int MAX_MUESTRAS = 256;
@@ -688,7 +688,7 @@ static bool cifras_por_forma(const sentido &s, const forma &f, int grupos, doubl
         barras_de_cifra(mejor, g, &barras);
     }
     leido->cuantas = grupos;
-    return control_correcto(*leido);
+    return !con_control || control_correcto(*leido);
 }
 
 // Where the white after a code that starts at x0 begins: the first sample of FIN_BLANCO
@@ -721,7 +721,7 @@ static bool grupos_posibles(double largo, double modulo0)
 }
 
 // The code whose start delimiter's bar begins at edge b and ends at edge b + 1.
-static bool codigo_por_forma_desde(const sentido &s, int b, codigo_leido *leido)
+static bool codigo_por_forma_desde(const sentido &s, int b, bool con_control, codigo_leido *leido)
 {
     double borde_inicial = posicion(s, b);
     double modulo0 = ancho_carrera(s, b) / 4;
@@ -844,7 +844,7 @@ static bool codigo_por_forma_desde(const sentido &s, int b, codigo_leido *leido)
                            static_cast<float>(mejor_fin.claro - mejor_fin.contraste),
                            static_cast<float>(mejor_fin.claro)))
             continue;
-        if (!cifras_por_forma(s, g, grupos, claro0, contraste0, mejor_fin.claro,
+        if (!cifras_por_forma(s, g, con_control, grupos, claro0, contraste0, mejor_fin.claro,
                               mejor_fin.contraste, &prueba))
             continue;
         prueba.inicio = f.x0;
@@ -861,13 +861,13 @@ static bool codigo_por_forma_desde(const sentido &s, int b, codigo_leido *leido)
 }
 
 bool codigo_por_forma(const float *perfil, int largo, const std::vector<borde> &bordes,
-                      codigo_leido *leido)
+                      codigo_leido *leido, bool con_control)
 {
     for (bool negativo : {false, true})
         for (bool invertido : {false, true}) {
             sentido s = {perfil, largo, invertido, &bordes, negativo, false};
             for (int b = 0; b + 1 < cuantos_bordes(s); b++)
-                if (borde_en(s, b).signo < 0 && codigo_por_forma_desde(s, b, leido))
+                if (borde_en(s, b).signo < 0 && codigo_por_forma_desde(s, b, con_control, leido))
                     return true;
         }
     return false;
