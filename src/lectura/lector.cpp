@@ -304,6 +304,19 @@ static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
     auto lee = [&](const std::vector<float> &perfil, double escala) {
         if (!lee_perfil(b, perfil, escala < 1, &leido))
             return false;
+        // Blur can turn a group's edges into another digit's, on every line alike, and a
+        // wrong check digit into a right one: a line whose profile's shape gives other
+        // digits is not read.
+        if (escala == 1 && !b->barriendo) {
+            codigo_leido forma;
+            bordes_de_perfil(b->perfil.data(), static_cast<int>(b->perfil.size()),
+                             UMBRALES[0].minimo, UMBRALES[0].relativo, VENTANA_BORDES, false,
+                             &b->bordes);
+            if (codigo_por_forma(b->perfil.data(), static_cast<int>(b->perfil.size()), b->bordes,
+                                 &forma, false) &&
+                !iguales(forma, leido))
+                return false;
+        }
         vota(b, leido,
              lugar_de(imagen, l, a_t(leido.inicio, escala), a_t(leido.fin, escala), leido));
         return true;
@@ -330,7 +343,19 @@ static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
     // Strong blur leaves narrow elements faint beside wide ones: the line once more with
     // the difference from its own blur added back.
     aviva(b->perfil, 1, &b->reducido);
-    if (lee(b->reducido, 1) || !b->fino || !bordes_densos(b->perfil))
+    if (lee(b->reducido, 1))
+        return;
+    // Blur of most of a module leaves narrow elements without edges: the profile's shape,
+    // on the lines of the best cells only, as the finer profile.
+    if (!b->fino)
+        return;
+    bordes_de_perfil(b->perfil.data(), static_cast<int>(b->perfil.size()), UMBRALES[0].minimo,
+                     UMBRALES[0].relativo, VENTANA_BORDES, false, &b->bordes);
+    if (codigo_por_forma(b->perfil.data(), static_cast<int>(b->perfil.size()), b->bordes, &leido)) {
+        vota(b, leido, lugar_de(imagen, l, a_t(leido.inicio, 1), a_t(leido.fin, 1), leido));
+        return;
+    }
+    if (!bordes_densos(b->perfil))
         return;
     perfil_de_linea(imagen, l, PASO_FINO, &b->perfil, &primero);
     if (lee(b->perfil, PASO_FINO))

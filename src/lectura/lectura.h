@@ -95,6 +95,15 @@ void bordes_de_perfil(const float *perfil, int largo, float minimo, float relati
 bool codigo_en_perfil(const float *perfil, int largo, const std::vector<borde> &bordes,
                       codigo_leido *leido, bool fino = false);
 
+// A code along the profile read from its shape rather than its edges, for blur that leaves
+// narrow elements without edges: the start delimiter's bar (an edge of bordes and the next)
+// gives the start, the blur and the levels; the end delimiter the module; each group is the
+// digit whose blurred pattern the profile matches clearly best. Both directions, both
+// polarities, the check digit right unless con_control is false (to compare with another
+// reading).
+bool codigo_por_forma(const float *perfil, int largo, const std::vector<borde> &bordes,
+                      codigo_leido *leido, bool con_control = true);
+
 // Whether the digits end in their check digit (weights 1, 3, 1, 3, ... from the left).
 bool control_correcto(const codigo_leido &leido);
 

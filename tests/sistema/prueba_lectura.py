@@ -38,6 +38,10 @@ VARIANTES = [
     ("al_reves", "etiqueta", ["-rotate", "180"], "png"),
     ("girada_217", "etiqueta", ["-background", "white", "-rotate", "217"], "png"),
     ("desenfocada", "etiqueta", ["-blur", "0x1"], "png"),
+    # Focus blur of 0.8 of a module, at modules of 2 and 3 pixels: read from the shape.
+    ("desenfoque_0_8_modulo_de_2", "etiqueta", ["-blur", "0x1.6"], "png"),
+    ("desenfoque_0_8_modulo_de_3", "etiqueta", ["-filter", "box", "-resize", "150%", "-blur",
+                                                "0x2.4"], "png"),
     ("girada_45_desenfocada", "etiqueta_larga", ["-background", "white", "-rotate", "45", "-blur",
                                            "0x1"], "png"),
     ("jpeg_25_desenfocada", "etiqueta_larga", ["-blur", "0x0.8", "-quality", "25"], "jpg"),

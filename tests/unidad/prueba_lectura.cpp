@@ -649,6 +649,37 @@ std::vector<caso_lectura> casos_lectura()
              d.desenfoque = 0.5;
              d.ruido = 2;
          })},
+        // Focus blur of 0.8 of a module, where the narrow elements leave no edges: read
+        // from the profile's shape, at modules of 3, 2 and 4 pixels, turned, light on dark,
+        // and with a long code whose module the end delimiter must give to a fraction.
+        {"desenfoque_0_8_modulo_de_3", CIFRAS_12345, con([](dibujo &d) {
+             d.desenfoque = 0.8 * 3;
+             d.ruido = 2;
+         })},
+        {"desenfoque_0_8_modulo_de_3_girado", {9, 0, 2, 1, 0}, con([](dibujo &d) {
+             d.desenfoque = 0.8 * 3;
+             d.grados = 187;
+             d.ruido = 3;
+         })},
+        {"desenfoque_0_8_modulo_de_3_diecisiete_cifras",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5, 6, 7},
+         con([](dibujo &d) {
+             d.desenfoque = 0.8 * 3;
+             d.grados = 3;
+         })},
+        {"desenfoque_0_8_modulo_de_2", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, con([](dibujo &d) {
+             d.modulo = 2;
+             d.desenfoque = 0.8 * 2;
+             d.ruido = 2;
+         })},
+        {"desenfoque_0_8_modulo_de_4_claro_sobre_oscuro", CIFRAS_12345, con([](dibujo &d) {
+             d.modulo = 4;
+             d.alto = 60;
+             d.desenfoque = 0.8 * 4;
+             d.negro = 220;
+             d.blanco = 30;
+             d.grados = -5;
+         })},
         {"claro_sobre_oscuro", CIFRAS_12345, con([](dibujo &d) {
              d.negro = 235;
              d.blanco = 25;
@@ -805,6 +836,53 @@ TEST_P(SinCodigo, NoLeeNada)
 
 INSTANTIATE_TEST_SUITE_P(Dibujos, SinCodigo, testing::ValuesIn(casos_sin_codigo()),
                          nombre_sin_codigo);
+
+// Codes with every wrong check digit, blurred by 0.8 of a module: the reader of the profile's
+// shape reads their groups, and none may come out as a reading. Their right check digit,
+// drawn alike, is read, so that the refusals are the check's and not blindness.
+struct caso_control_equivocado {
+    const char *nombre;
+    std::vector<int> datos;
+    double modulo;
+};
+
+class ControlEquivocado : public testing::TestWithParam<caso_control_equivocado>
+{
+};
+
+TEST_P(ControlEquivocado, DesenfocadoNoLeeNinguno)
+{
+    const caso_control_equivocado &caso = GetParam();
+    dibujo d;
+    d.modulo = caso.modulo;
+    d.desenfoque = 0.8 * caso.modulo;
+    d.ruido = 2;
+    d.grados = 2;
+    int suma = 0;
+    for (size_t k = 0; k < caso.datos.size(); k++)
+        suma += caso.datos[k] * (k % 2 == 0 ? 1 : 3);
+    int bien = cb_control_de_suma(suma);
+    codigo_leido leido;
+    ASSERT_TRUE(lee_codigo(dibuja(modulos_de(caso.datos), d), &leido));
+    EXPECT_EQ(leido.cifras[leido.cuantas - 1], bien);
+    for (int control = 0; control < 10; control++) {
+        if (control == bien)
+            continue;
+        EXPECT_FALSE(lee_codigo(dibuja(modulos_de(caso.datos, control), d), &leido))
+            << "control " << control << " read as " << leido.cuantas << " digits ending in "
+            << leido.cifras[leido.cuantas - 1];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dibujos, ControlEquivocado,
+    testing::Values(caso_control_equivocado{"modulo_de_3", {1, 2, 3, 4, 5}, 3},
+                    caso_control_equivocado{"modulo_de_3_ocho_cifras", {6, 6, 1, 4, 7, 2, 0, 7}, 3},
+                    caso_control_equivocado{"modulo_de_2", {4, 9, 0, 7}, 2},
+                    caso_control_equivocado{"modulo_de_4", {3, 8, 7, 7, 6, 3, 4, 7}, 4}),
+    [](const testing::TestParamInfo<caso_control_equivocado> &info) {
+        return std::string(info.param.nombre);
+    });
 
 // ---- One line: edges placed between samples, and the code read both ways.
 
