@@ -48,8 +48,10 @@ bytes png_de(int ancho, int alto, png_uint_32 formato, const bytes &pixeles)
     return datos;
 }
 
-bytes jpeg_de(int ancho, int alto, int canales, bool progresiva, const bytes &pixeles,
-              int calidad = 95)
+// A JPEG of the pixels, canales a pixel in espacio, compressed as ajusta sets up.
+template <typename F>
+bytes jpeg_con(int ancho, int alto, int canales, J_COLOR_SPACE espacio, const bytes &pixeles,
+               F ajusta)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr errores;
@@ -61,11 +63,9 @@ bytes jpeg_de(int ancho, int alto, int canales, bool progresiva, const bytes &pi
     cinfo.image_width = ancho;
     cinfo.image_height = alto;
     cinfo.input_components = canales;
-    cinfo.in_color_space = canales == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    cinfo.in_color_space = espacio;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, calidad, TRUE);
-    if (progresiva)
-        jpeg_simple_progression(&cinfo);
+    ajusta(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW fila =
@@ -77,6 +77,17 @@ bytes jpeg_de(int ancho, int alto, int canales, bool progresiva, const bytes &pi
     jpeg_destroy_compress(&cinfo);
     free(memoria);
     return datos;
+}
+
+bytes jpeg_de(int ancho, int alto, int canales, bool progresiva, const bytes &pixeles,
+              int calidad = 95)
+{
+    return jpeg_con(ancho, alto, canales, canales == 3 ? JCS_RGB : JCS_GRAYSCALE, pixeles,
+                    [&](jpeg_compress_struct *cinfo) {
+                        jpeg_set_quality(cinfo, calidad, TRUE);
+                        if (progresiva)
+                            jpeg_simple_progression(cinfo);
+                    });
 }
 
 void pon_32(bytes *datos, uLong valor)
@@ -330,34 +341,14 @@ struct caso_cmyk {
 
 bytes jpeg_cmyk(const caso_cmyk &caso, const bytes &tintas, int ancho, int alto)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errores;
-    cinfo.err = jpeg_std_error(&errores);
-    jpeg_create_compress(&cinfo);
-    unsigned char *memoria = nullptr;
-    unsigned long largo = 0;
-    jpeg_mem_dest(&cinfo, &memoria, &largo);
-    cinfo.image_width = ancho;
-    cinfo.image_height = alto;
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_colorspace(&cinfo, caso.espacio);
-    cinfo.write_Adobe_marker = caso.adobe;
-    jpeg_set_quality(&cinfo, 100, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
     bytes guardadas(tintas);
     for (unsigned char &m : guardadas)
         m = caso.adobe ? static_cast<unsigned char>(255 - m) : m;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW fila = guardadas.data() + cinfo.next_scanline * ancho * 4;
-        jpeg_write_scanlines(&cinfo, &fila, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    bytes datos(memoria, memoria + largo);
-    jpeg_destroy_compress(&cinfo);
-    free(memoria);
-    return datos;
+    return jpeg_con(ancho, alto, 4, JCS_CMYK, guardadas, [&](jpeg_compress_struct *cinfo) {
+        jpeg_set_colorspace(cinfo, caso.espacio);
+        cinfo->write_Adobe_marker = caso.adobe;
+        jpeg_set_quality(cinfo, 100, TRUE);
+    });
 }
 
 class CargaCmyk : public testing::TestWithParam<caso_cmyk>
