@@ -3,6 +3,7 @@
 
 #include "codigo_barras/codigo_barras.h"
 #include "fichero.h"
+#include "valores.h"
 
 #include <cerrno>
 #include <new>
@@ -34,12 +35,8 @@ inline int error_de_sistema(int numero)
 // each of value 0, 1 or 2.
 inline bool codigo_valido(const int *elementos, int cuantos)
 {
-    if (elementos == nullptr || cuantos < 1 || cuantos > CB_MAX_ELEMENTOS)
-        return false;
-    for (int k = 0; k < cuantos; k++)
-        if (elementos[k] < CB_ESTRECHO || elementos[k] > CB_DELIMITADOR)
-            return false;
-    return true;
+    return elementos != nullptr && cuantos >= 1 && cuantos <= CB_MAX_ELEMENTOS &&
+           valores_validos(elementos, cuantos);
 }
 
 // No exception leaves the C API: in a catch block, the error code of the one caught (memory

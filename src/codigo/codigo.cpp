@@ -1,6 +1,7 @@
 // The code itself: the digit patterns, the check digit, and the two conversions between
 // digits and elements. Nothing here reads, writes or keeps anything.
 #include "codigo_barras/codigo_barras.h"
+#include "valores.h"
 
 #include <cstring>
 
@@ -161,9 +162,8 @@ int cb_texto_barras(const int *elementos, int cuantos, char *texto, size_t capac
                         (cuantos > 0 ? (cuantos - 1) / CB_ELEMENTOS_POR_GRUPO : 0) + 1;
     if (capacidad < necesarios)
         return CB_ERROR_ESPACIO;
-    for (int k = 0; k < cuantos; k++)
-        if (elementos[k] < CB_ESTRECHO || elementos[k] > CB_DELIMITADOR)
-            return CB_ERROR_ARGUMENTO;
+    if (!valores_validos(elementos, cuantos))
+        return CB_ERROR_ARGUMENTO;
     char *t = texto;
     for (int k = 0; k < cuantos; k++) {
         if (k > 0 && k % CB_ELEMENTOS_POR_GRUPO == 0)

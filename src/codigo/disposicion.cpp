@@ -1,6 +1,7 @@
 // The walk over a code's elements that every drawing of it shares: where each separator and
 // element lies, in narrow widths, and whether it is black or white.
 #include "codigo_barras/codigo_barras.h"
+#include "valores.h"
 
 // Widths in narrow widths, by element value, and of the separator before every group.
 static const int modulos_elemento[] = {1, 2, 4};
@@ -14,11 +15,8 @@ int cb_disposicion(const int *elementos, int cuantos, cb_pieza *piezas, size_t c
                    size_t *cuantas)
 {
     if (elementos == nullptr || piezas == nullptr || cuantas == nullptr || cuantos < 1 ||
-        cuantos > CB_MAX_ELEMENTOS)
+        cuantos > CB_MAX_ELEMENTOS || !valores_validos(elementos, cuantos))
         return CB_ERROR_ARGUMENTO;
-    for (int k = 0; k < cuantos; k++)
-        if (elementos[k] < CB_ESTRECHO || elementos[k] > CB_DELIMITADOR)
-            return CB_ERROR_ARGUMENTO;
     size_t necesarias = static_cast<size_t>(cuantos + (cuantos + CB_ELEMENTOS_POR_GRUPO - 1) /
                                                           CB_ELEMENTOS_POR_GRUPO);
     if (capacidad < necesarias)
