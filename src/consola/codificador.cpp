@@ -2,21 +2,15 @@
 #include "dialogo.h"
 
 #include <cstdio>
-#include <cstring>
 
 constexpr int NUM_DIGITOS = 10;
 
-static bool solo_cifras(const char *cadena)
-{
-    for (; *cadena != '\0'; cadena++)
-        if (*cadena < '0' || *cadena > '9')
-            return false;
-    return true;
-}
-
+// Digits only, at most MAX_CIFRAS of them, as the library takes them.
 bool cifras_aceptables(const char *cadena)
 {
-    return solo_cifras(cadena) && strlen(cadena) <= static_cast<size_t>(MAX_CIFRAS);
+    int control;
+    int error = cb_digito_de_control(cadena, &control);
+    return error == CB_BIEN || error == CB_ERROR_SIN_CIFRAS;
 }
 
 static void lee_cifras(char *cadena)
