@@ -46,29 +46,34 @@ static const razon_error razones[] = {
                           "compartido con el bit pegajoso"},
 };
 
-// The program's name, the message and its line break.
-static std::string linea_de_mensaje(const char *formato, va_list argumentos)
+// The text of formato and its arguments, whatever its length.
+static std::string texto_con_formato(const char *formato, va_list argumentos)
 {
     va_list copia;
     va_copy(copia, argumentos);
     int largo = vsnprintf(nullptr, 0, formato, copia);
     va_end(copia);
-    std::string texto = std::string(PROGRAMA) + ": ";
-    size_t inicio = texto.size();
-    texto.resize(inicio + static_cast<size_t>(largo > 0 ? largo : 0) + 1);
-    vsnprintf(&texto[inicio], texto.size() - inicio, formato, argumentos);
-    texto.back() = '\n';
+    if (largo <= 0)
+        return std::string();
+    std::string texto(static_cast<size_t>(largo) + 1, '\0');
+    vsnprintf(&texto[0], texto.size(), formato, argumentos);
+    texto.pop_back();
     return texto;
+}
+
+// The program's name, the message and its line break.
+static std::string linea_de_mensaje(const char *formato, va_list argumentos)
+{
+    return std::string(PROGRAMA) + ": " + texto_con_formato(formato, argumentos) + "\n";
 }
 
 std::string con_formato(const char *formato, ...)
 {
     va_list argumentos;
     va_start(argumentos, formato);
-    std::string texto = linea_de_mensaje(formato, argumentos);
+    std::string texto = texto_con_formato(formato, argumentos);
     va_end(argumentos);
-    // Without the program's name and the line break.
-    return texto.substr(strlen(PROGRAMA) + 2, texto.size() - strlen(PROGRAMA) - 3);
+    return texto;
 }
 
 std::string texto_de_mensaje(const char *formato, ...)
