@@ -89,15 +89,21 @@ static void codigos_de_fichero(const char *ruta, bool todos, std::vector<cb_lect
         *por_que = motivo(error, nombre_de(ruta).c_str());
 }
 
-// Every digit one space apart, the check digit last.
+// The digits read as text, the check digit last, into cifras (room for CB_TAM_CIFRAS).
+static void pon_cifras(const cb_lectura &leido, char *cifras)
+{
+    for (int k = 0; k < leido.cuantas; k++)
+        cifras[k] = static_cast<char>('0' + leido.cifras[k]);
+    cifras[leido.cuantas] = '\0';
+}
+
+// Every digit one space apart, as --barras prints them.
 static std::string digitos(const cb_lectura &leido)
 {
+    char cifras[CB_TAM_CIFRAS];
+    pon_cifras(leido, cifras);
     std::string texto;
-    for (int k = 0; k < leido.cuantas; k++) {
-        if (k > 0)
-            texto += ' ';
-        texto += static_cast<char>('0' + leido.cifras[k]);
-    }
+    anade_cifras(cifras, &texto);
     return texto;
 }
 
@@ -108,10 +114,7 @@ int lee_codigo_de_imagen(const char *ruta, char *cifras)
     codigos_de_fichero(ruta, false, &codigos, &por_que);
     if (codigos.empty())
         return informa(SALIDA_FALLO, "%s", por_que.c_str());
-    const cb_lectura &leido = codigos[0];
-    for (int k = 0; k < leido.cuantas; k++)
-        cifras[k] = static_cast<char>('0' + leido.cifras[k]);
-    cifras[leido.cuantas] = '\0';
+    pon_cifras(codigos[0], cifras);
     return SALIDA_BIEN;
 }
 
