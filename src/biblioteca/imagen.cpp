@@ -1,7 +1,6 @@
 // Pictures as the library gives them: drawn by the pictures' module, to a writer, to memory
 // or to a file through the careful file layer.
 #include "errores.h"
-#include "fichero.h"
 #include "modulos.h"
 
 #include <cmath>
@@ -50,32 +49,36 @@ static bool opciones_del_modulo(const cb_opciones_imagen *opciones, opciones_ima
            h.desde < h.columnas * h.filas;
 }
 
-// What every drawing checks first; the module into *tabla.
+// What every call checks first, a code and options it can draw; the module into *tabla.
 static int prepara(const int *elementos, int cuantos, const cb_opciones_imagen *opciones,
                    opciones_imagen *o, const tabla_imagen **tabla)
 {
     if (!codigo_valido(elementos, cuantos) || !opciones_del_modulo(opciones, o))
         return CB_ERROR_ARGUMENTO;
     *tabla = modulo_imagen();
-    if (*tabla == nullptr)
-        return CB_ERROR_MODULO;
-    long ancho, alto;
-    if (opciones->formato == CB_FORMATO_PNG && o->etiqueta &&
-        !(*tabla)->tamano_etiqueta_png(elementos, cuantos, *o, &ancho, &alto))
-        return CB_ERROR_DEMASIADO_GRANDE;
-    return CB_BIEN;
+    return *tabla != nullptr ? CB_BIEN : CB_ERROR_MODULO;
 }
 
-// What a label's measure needs: a code, a label's options and the module.
+// A drawing: a PNG label too large for memory is refused before anything is drawn.
+static int prepara_dibujo(const int *elementos, int cuantos, const cb_opciones_imagen *opciones,
+                          opciones_imagen *o, const tabla_imagen **tabla)
+{
+    int error = prepara(elementos, cuantos, opciones, o, tabla);
+    long ancho, alto;
+    if (error == CB_BIEN && opciones->formato == CB_FORMATO_PNG && o->etiqueta &&
+        !(*tabla)->tamano_etiqueta_png(elementos, cuantos, *o, &ancho, &alto))
+        return CB_ERROR_DEMASIADO_GRANDE;
+    return error;
+}
+
+// A label's measure: a label's options and somewhere to put both sizes.
 static int prepara_medida(const int *elementos, int cuantos, const cb_opciones_imagen *opciones,
                           const void *ancho, const void *alto, opciones_imagen *o,
                           const tabla_imagen **tabla)
 {
-    if (!codigo_valido(elementos, cuantos) || !opciones_del_modulo(opciones, o) || !o->etiqueta ||
-        ancho == nullptr || alto == nullptr)
+    if (opciones == nullptr || !opciones->etiqueta || ancho == nullptr || alto == nullptr)
         return CB_ERROR_ARGUMENTO;
-    *tabla = modulo_imagen();
-    return *tabla != nullptr ? CB_BIEN : CB_ERROR_MODULO;
+    return prepara(elementos, cuantos, opciones, o, tabla);
 }
 
 int cb_tamano_etiqueta_png(const int *elementos, int cuantos, const cb_opciones_imagen *opciones,
@@ -123,7 +126,7 @@ try {
     const tabla_imagen *tabla;
     if (escribe == nullptr)
         return CB_ERROR_ARGUMENTO;
-    int error = prepara(elementos, cuantos, opciones, &o, &tabla);
+    int error = prepara_dibujo(elementos, cuantos, opciones, &o, &tabla);
     if (error != CB_BIEN)
         return error;
     return error_de_sistema(
@@ -194,21 +197,18 @@ try {
     const tabla_imagen *tabla;
     if (ruta == nullptr)
         return CB_ERROR_ARGUMENTO;
-    int error = prepara(elementos, cuantos, opciones, &o, &tabla);
+    // Nothing is opened for a picture that cannot be drawn.
+    int error = prepara_dibujo(elementos, cuantos, opciones, &o, &tabla);
     if (error != CB_BIEN)
         return error;
-    destino d;
-    int fallo = abre_destino(ruta, &d, copia_con_modulo);
-    if (fallo != 0)
-        return error_de_sistema(fallo);
-    fallo = tabla->dibuja_imagen(
-        opciones->formato, elementos, cuantos, o,
-        [](void *cierre, const unsigned char *datos, size_t n) {
-            return escribe_destino(static_cast<destino *>(cierre), datos, n);
-        },
-        &d);
-    int al_cerrar = cierra_destino(&d, fallo == 0);
-    return error_de_sistema(fallo != 0 ? fallo : al_cerrar);
+    cb_fichero *fichero;
+    error = cb_fichero_abre(ruta, &fichero);
+    if (error != CB_BIEN)
+        return error;
+    int fallo =
+        tabla->dibuja_imagen(opciones->formato, elementos, cuantos, o, cb_fichero_escribe, fichero);
+    int al_cerrar = cb_fichero_cierra(fichero, fallo == 0);
+    return fallo != 0 ? error_de_sistema(fallo) : al_cerrar;
 } catch (...) {
     return error_de_excepcion();
 }
