@@ -29,9 +29,9 @@ constexpr float INICIO_CODIGO = -11.0f;
 constexpr float PIE_BARRA = -2.0f;
 constexpr float CABEZA_BARRA = 2.0f;
 
-// One narrow width of the layout (cb_disposicion) in world units.
-constexpr float ANCHO_MODULO = 0.25f;
 constexpr float ANCHO_CERO = 0.25f;
+// One narrow width of the layout (cb_disposicion) in world units: the narrowest element.
+constexpr float ANCHO_MODULO = ANCHO_CERO;
 constexpr float ANCHO_UNO = 0.5f;
 constexpr float ANCHO_DOS = 1.0f;
 constexpr float ANCHO_SEPARADOR = 0.25f;

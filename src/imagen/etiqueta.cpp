@@ -47,8 +47,7 @@ constexpr const char *LETRA = "DejaVu Sans";
 // The height of that font's digits in its em.
 constexpr double ALTO_CIFRA_EN_EME = 0.729;
 
-// The code's pieces (cb_disposicion), into piezas; how many.
-static size_t piezas_del_codigo(const int *elementos, int cuantos, cb_pieza *piezas)
+size_t piezas_del_codigo(const int *elementos, int cuantos, cb_pieza *piezas)
 {
     size_t n = 0;
     if (cb_disposicion(elementos, cuantos, piezas, CB_MAX_PIEZAS, &n) != CB_BIEN)
@@ -56,7 +55,7 @@ static size_t piezas_del_codigo(const int *elementos, int cuantos, cb_pieza *pie
     return n;
 }
 
-static double modulos_del_codigo(const int *elementos, int cuantos)
+int modulos_del_codigo(const int *elementos, int cuantos)
 {
     cb_pieza piezas[CB_MAX_PIEZAS];
     size_t n = piezas_del_codigo(elementos, cuantos, piezas);

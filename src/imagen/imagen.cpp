@@ -42,12 +42,8 @@ static double fila(double y)
 
 static float fin_del_codigo(const int *elementos, int cuantos)
 {
-    cb_pieza piezas[CB_MAX_PIEZAS];
-    size_t n = 0;
-    if (cb_disposicion(elementos, cuantos, piezas, CB_MAX_PIEZAS, &n) != CB_BIEN || n == 0)
-        return INICIO_CODIGO;
     return INICIO_CODIGO +
-           static_cast<float>(piezas[n - 1].inicio + piezas[n - 1].ancho) * ANCHO_MODULO;
+           static_cast<float>(modulos_del_codigo(elementos, cuantos)) * ANCHO_MODULO;
 }
 
 // A code that runs past the window's edge gets as much white after its end as the
@@ -123,9 +119,7 @@ static void dibuja_ventana(const lienzo &l, const int *elementos, int cuantos)
     cairo_paint(cr);
 
     cb_pieza piezas[CB_MAX_PIEZAS];
-    size_t n = 0;
-    if (cb_disposicion(elementos, cuantos, piezas, CB_MAX_PIEZAS, &n) != CB_BIEN)
-        n = 0;
+    size_t n = piezas_del_codigo(elementos, cuantos, piezas);
     float pos = INICIO_CODIGO;
     for (size_t k = 0; k < n; k++) {
         const cb_pieza &p = piezas[k];

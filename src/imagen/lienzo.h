@@ -16,6 +16,11 @@ struct lienzo {
 
 void pon_gris(const lienzo &l, int gris);
 
+// The code's pieces (cb_disposicion), into piezas (room for CB_MAX_PIEZAS); how many, 0 for
+// a code that cannot be drawn. And the code's width in narrow widths, separators included.
+size_t piezas_del_codigo(const int *elementos, int cuantos, cb_pieza *piezas);
+int modulos_del_codigo(const int *elementos, int cuantos);
+
 // A label's measures, in the unit it is drawn in (pixels, millimetres or points).
 struct medidas_etiqueta {
     double modulo;      // the narrow width
