@@ -2,11 +2,12 @@
 // modulo_ventana.h).
 #pragma once
 
-// Loads the window's module and opens the window with the code of cuantos elements; never
-// returns. A module that cannot be loaded ends the process with SALIDA_FALLO after a message.
-// Without a display to open (no DISPLAY and no -display among the toolkit's options) it ends
-// as sin_pantalla(nullptr) before it loads anything.
-[[noreturn]] void abre_ventana_del_modulo(int *argc, char **argv, const int *codigo, int cuantos);
+// Loads the window's module and opens the window with the code of cuantos elements, which
+// the window draws every frame and so must stay as it is; never returns. A module that cannot be
+// loaded ends the process with SALIDA_FALLO after a message. Without a display to open (no DISPLAY
+// and no -display among the toolkit's options) it ends as sin_pantalla(nullptr) before it loads
+// anything.
+[[noreturn]] void abre_ventana_del_modulo(int *argc, char **argv, int *codigo, int cuantos);
 
 // Ends the process with SALIDA_FALLO after saying that no window can be opened on the
 // display named: nullptr or empty when none is set.

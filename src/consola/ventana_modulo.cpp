@@ -75,7 +75,7 @@ static bool hay_pantalla(int argc, char **argv)
 
 static const servicios_ventana servicios = {sin_pantalla, error_del_toolkit};
 
-void abre_ventana_del_modulo(int *argc, char **argv, const int *codigo, int cuantos)
+void abre_ventana_del_modulo(int *argc, char **argv, int *codigo, int cuantos)
 {
     // Loading the graphics libraries only to be told there is no display costs more than
     // the rest of a dialogue.

@@ -13,9 +13,10 @@ struct servicios_ventana {
     void (*error_del_toolkit)(const char *detalle);
 };
 
-// Opens the window with the code of cuantos elements and runs the toolkit's main loop; never
-// returns. The module gives it under this name.
-using abre_ventana_modulo = void (*)(int *argc, char **argv, const int *codigo, int cuantos,
+// Opens the window with the finished code of cuantos elements, which the caller keeps for
+// the life of the process, and runs the toolkit's main loop; never returns. The module gives
+// it under this name.
+using abre_ventana_modulo = void (*)(int *argc, char **argv, int *codigo, int cuantos,
                                      const servicios_ventana *servicios);
 constexpr const char *NOMBRE_ABRE_VENTANA = "cb_ventana_abre";
 constexpr const char *MODULO_VENTANA = "codigo_barras_ventana.so";

@@ -85,15 +85,11 @@ static void error_de_glut(const char *formato, va_list argumentos)
 }
 
 extern "C" __attribute__((visibility("default"))) void
-cb_ventana_abre(int *argc, char **argv, const int *codigo, int cuantos,
+cb_ventana_abre(int *argc, char **argv, int *codigo, int cuantos,
                 const servicios_ventana *prestados)
 {
     servicios = prestados;
-    // The code is the module's own from here on, as the window draws it every frame.
-    fin = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(cuantos)));
-    if (fin == nullptr)
-        servicios->error_del_toolkit("memoria insuficiente");
-    memcpy(fin, codigo, sizeof(int) * static_cast<size_t>(cuantos));
+    fin = codigo;
     final_codigo = cuantos;
 
     glutInitErrorFunc(error_de_glut);
