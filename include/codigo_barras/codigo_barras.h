@@ -134,7 +134,8 @@ CB_PUBLICA cb_error cb_codifica(const char *cifras, cb_codigo *codigo);
 /* The code written as its bars: '0', '1' and '2', one character an element, its groups
  * either run together or separated by single spaces as cb_texto_barras writes them (so that
  * cb_decodifica(cb_texto_barras(code)) gives the code back). Whole groups, 3 to CB_MAX_GRUPOS
- * of them, 20000 first and last and no other 2.
+ * of them (2, the delimiters alone, with CB_DECODIFICA_LAXO), 20000 first and last and no
+ * other 2.
  * Errors: CB_ERROR_ARGUMENTO, CB_ERROR_BARRAS (not well formed), CB_ERROR_GRUPO and
  * CB_ERROR_CONTROL (strict only; codigo->grupo_erroneo says which group). */
 CB_PUBLICA cb_error cb_decodifica(const char *barras, int modo, cb_codigo *codigo);
@@ -282,6 +283,12 @@ CB_PUBLICA cb_error cb_imagen_a_descriptor(const int *elementos, int cuantos,
  * CB_ERROR_FICHERO_AJENO. */
 CB_PUBLICA cb_error cb_imagen_a_fichero(const int *elementos, int cuantos,
                                         const cb_opciones_imagen *opciones, const char *ruta);
+
+/* The format a file name's suffix names (.png, .svg, .pdf, in any case): CB_FORMATO_PNG,
+ * CB_FORMATO_SVG or CB_FORMATO_PDF; CB_FORMATO_SEGUN_NOMBRE for any other name or NULL. For
+ * a caller who writes a named file through a writer or a descriptor of its own and wants
+ * the rule cb_imagen_a_fichero follows. It cannot fail. */
+CB_PUBLICA int cb_formato_de_nombre(const char *ruta);
 
 /* A PNG label's size in pixels; CB_ERROR_DEMASIADO_GRANDE, with the size, past the limits. */
 CB_PUBLICA cb_error cb_tamano_etiqueta_png(const int *elementos, int cuantos,

@@ -30,7 +30,7 @@ class PruebaInstalacion(unittest.TestCase):
         subprocess.run([CMAKE, "--install", ARBOL, "--prefix", cls.prefijo], check=True,
                        capture_output=True)
         pcs = [os.path.join(d, f) for d, _, fs in os.walk(cls.prefijo) for f in fs
-               if f == "codigo-barras.pc"]
+               if f == "codigo_barras.pc"]
         assert len(pcs) == 1, pcs
         cls.entorno = dict(os.environ, PKG_CONFIG_PATH=os.path.dirname(pcs[0]))
         cls.libdir = cls.pkg_config("--variable=libdir")
@@ -41,7 +41,7 @@ class PruebaInstalacion(unittest.TestCase):
 
     @classmethod
     def pkg_config(cls, *argumentos):
-        return subprocess.run(["pkg-config", *argumentos, "codigo-barras"], check=True,
+        return subprocess.run(["pkg-config", *argumentos, "codigo_barras"], check=True,
                               capture_output=True, text=True, env=cls.entorno).stdout.split()
 
     def test_ejemplo(self):

@@ -36,14 +36,14 @@ PAQUETES = {
         "ficheros": [BINARIO, DIRECTORIO_MODULOS + "codigo_barras_ventana.so", PAGINA],
         "ejecutables": [BINARIO],
         "overrides": "paquete/lintian-overrides-programa",
-        "depende": [("the library", r"libcodigo-barras1"), ("GLUT", r"libglut[0-9.]*"),
+        "depende": [("the library", r"libcodigo-barras2"), ("GLUT", r"libglut[0-9.]*"),
                     ("GLU", r"libglu1-mesa"), ("C", r"libc6")],
     },
-    "libcodigo-barras1": {
+    "libcodigo-barras2": {
         "ficheros": [DIRECTORIO_MODULOS + "codigo_barras_imagen.so",
                      DIRECTORIO_MODULOS + "codigo_barras_lectura.so",
-                     DIRECTORIO_BIBLIOTECAS + "libcodigo_barras.so.1.0.0",
-                     DIRECTORIO_BIBLIOTECAS + "libcodigo_barras.so.1"],
+                     DIRECTORIO_BIBLIOTECAS + "libcodigo_barras.so.2.0.0",
+                     DIRECTORIO_BIBLIOTECAS + "libcodigo_barras.so.2"],
         "ejecutables": [],
         "overrides": "paquete/lintian-overrides-biblioteca",
         "depende": [("cairo", r"libcairo2"), ("libpng", r"libpng16-16"),
@@ -54,10 +54,10 @@ PAQUETES = {
     "libcodigo-barras-dev": {
         "ficheros": ["./usr/include/codigo_barras/codigo_barras.h",
                      DIRECTORIO_BIBLIOTECAS + "libcodigo_barras.so",
-                     DIRECTORIO_BIBLIOTECAS + "pkgconfig/codigo-barras.pc"],
+                     DIRECTORIO_BIBLIOTECAS + "pkgconfig/codigo_barras.pc"],
         "ejecutables": [],
         "overrides": None,
-        "depende": [("the library", r"libcodigo-barras1")],
+        "depende": [("the library", r"libcodigo-barras2")],
     },
 }
 
@@ -134,7 +134,7 @@ class PruebaPaquete(unittest.TestCase):
                                     "no %s in Depends: %s" % (patron, depends))
         # The program and the files to build against the library take this very library.
         for paquete in ("codigo-barras", "libcodigo-barras-dev"):
-            self.assertIn("libcodigo-barras1 (= %s)" % VERSION, self.campo(paquete, "Depends"))
+            self.assertIn("libcodigo-barras2 (= %s)" % VERSION, self.campo(paquete, "Depends"))
 
     def listado(self, paquete):
         # dpkg-deb -c lists like tar -tv: mode, owner, size, date, time, path (and, for a
@@ -165,13 +165,13 @@ class PruebaPaquete(unittest.TestCase):
         """The library's package updates the loader's cache by libc's trigger, and names its
         SONAME in shlibs for the packages that link it."""
         control = tempfile.mkdtemp(dir=self.directorio.name)
-        subprocess.run(["dpkg-deb", "--control", self.debs["libcodigo-barras1"], control],
+        subprocess.run(["dpkg-deb", "--control", self.debs["libcodigo-barras2"], control],
                        check=True)
         self.assertEqual(sorted(os.listdir(control)), ["control", "md5sums", "shlibs", "triggers"])
         with open(os.path.join(control, "triggers")) as f:
             self.assertEqual(f.read(), "activate-noawait ldconfig\n")
         with open(os.path.join(control, "shlibs")) as f:
-            self.assertRegex(f.read(), r"^libcodigo_barras 1 libcodigo-barras1")
+            self.assertRegex(f.read(), r"^libcodigo_barras 2 libcodigo-barras2")
 
     def contenido(self, paquete, ruta):
         arbol = tarfile.open(fileobj=io.BytesIO(dpkg_deb("--fsys-tarfile", self.debs[paquete])))
