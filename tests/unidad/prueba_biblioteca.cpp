@@ -355,11 +355,11 @@ TEST(Errores, CadaCodigoTieneMensajeYNombreYHayVersion)
                    {CB_ERROR_SIN_CODIGO, "CB_ERROR_SIN_CODIGO"},
                    {CB_ERROR_CONTROL, "CB_ERROR_CONTROL"},
                    {CB_NUM_ERRORES, "CB_ERROR_DESCONOCIDO"},
-                   {static_cast<cb_error>(-1), "CB_ERROR_DESCONOCIDO"}};
+                   {static_cast<cb_error>(31), "CB_ERROR_DESCONOCIDO"}};
     for (const auto &n : nombres)
         EXPECT_STREQ(cb_nombre_error(n.error), n.nombre);
     EXPECT_STREQ(cb_mensaje(CB_NUM_ERRORES), "error desconocido");
-    EXPECT_STREQ(cb_mensaje(static_cast<cb_error>(-1)), "error desconocido");
+    EXPECT_STREQ(cb_mensaje(static_cast<cb_error>(31)), "error desconocido");
     char esperada[32];
     snprintf(esperada, sizeof esperada, "%d.%d.%d", CB_VERSION_MAYOR, CB_VERSION_MENOR,
              CB_VERSION_PARCHE);
