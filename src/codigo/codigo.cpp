@@ -18,8 +18,7 @@ static const int patron_digito[NUM_DIGITOS + 1][CB_ELEMENTOS_POR_GRUPO] = {
 static const int patron_delimitador[CB_ELEMENTOS_POR_GRUPO] = {
     CB_DELIMITADOR, CB_ESTRECHO, CB_ESTRECHO, CB_ESTRECHO, CB_ESTRECHO};
 
-// Each value's width in narrow widths and its character in a bar text, by value.
-static const int modulos_elemento[] = {1, 2, 4};
+// Each value's character in a bar text, by value.
 static const char caracter_elemento[] = "012";
 
 // The check digit's weights, from the leftmost digit: 1, 3, 1, 3, ...
@@ -63,7 +62,7 @@ int cb_control_de_suma(int suma)
 
 int cb_ancho_de_valor(int valor)
 {
-    return valor >= CB_ESTRECHO && valor <= CB_DELIMITADOR ? modulos_elemento[valor] : 0;
+    return valor >= CB_ESTRECHO && valor <= CB_DELIMITADOR ? MODULOS_ELEMENTO[valor] : 0;
 }
 
 static cb_error comprueba_cifras(const char *cifras)

@@ -4,8 +4,10 @@
 
 #include "codigo_barras/codigo_barras.h"
 
-// The separator before every group, in narrow widths; the elements' widths are
-// cb_ancho_de_valor's.
+// The widths of the code, in narrow widths: each element's by its value (CB_ESTRECHO,
+// CB_ANCHO, CB_DELIMITADOR), which cb_ancho_de_valor gives, and the separator before every
+// group. The layout, the window, the pictures and the labels all take them from here.
+constexpr int MODULOS_ELEMENTO[] = {1, 2, 4};
 constexpr int MODULOS_SEPARADOR = 1;
 
 // Whether each of the first cuantos elements is a value the code has: narrow, wide or
