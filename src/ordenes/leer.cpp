@@ -25,12 +25,14 @@ static std::string nombre_de(const char *ruta)
     return strcmp(ruta, RUTA_ENTRADA_ESTANDAR) == 0 ? "la entrada estandar" : visible(ruta);
 }
 
-static const char *razon_lectura(int numero)
+constexpr unsigned long BYTES_GIB = 1024UL * 1024 * 1024;
+
+static std::string razon_lectura(int numero)
 {
     if (numero == ENOENT)
         return "no existe";
     if (numero == EFBIG)
-        return "pasa de 1 GiB";
+        return con_formato("pasa de %lu GiB", CB_MAX_BYTES_LECTURA / BYTES_GIB);
     return razon(numero);
 }
 
@@ -57,7 +59,7 @@ static std::string motivo(cb_error error, const char *nombre)
         return con_formato("no se pueden leer imagenes: %s", cb_mensaje(error));
     default:
         return con_formato("no se puede leer %s: %s", nombre,
-                           razon_lectura(numero_de_error(error)));
+                           razon_lectura(numero_de_error(error)).c_str());
     }
 }
 
