@@ -194,8 +194,6 @@ static bool alguno_confirmado(const busqueda &b)
 // Where a code read along line l lies: its middle, its length and direction along the line,
 // and the height of its bars, followed from the start delimiter's wide bar along the
 // direction across the line while it stays on the bar's side of halfway to the white.
-constexpr double MODULOS_FIJOS = 17; // both delimiters and the end's separator
-constexpr double MODULOS_POR_CIFRA = 8;
 constexpr double ALTO_MAXIMO_PASOS = 4000;
 
 static codigo_en_imagen lugar_de(const imagen_gris &imagen, const linea &l, double inicio_t,
@@ -210,7 +208,7 @@ static codigo_en_imagen lugar_de(const imagen_gris &imagen, const linea &l, doub
     lugar.largo = std::fabs(fin_t - inicio_t);
     lugar.angulo = l.angulo;
     double hacia = fin_t >= inicio_t ? 1 : -1;
-    double modulo = lugar.largo / (MODULOS_FIJOS + MODULOS_POR_CIFRA * leido.cuantas);
+    double modulo = lugar.largo / modulos_del_codigo(leido.cuantas);
     auto dentro = [&](double x, double y) {
         return x >= 0 && y >= 0 && x < imagen.ancho - 1 && y < imagen.alto - 1;
     };

@@ -61,6 +61,16 @@ constexpr int NINGUNA_CIFRA = -1;
 constexpr int MIN_GRUPOS_CIFRA = 2;
 constexpr int MAX_GRUPOS_CIFRA = CB_MAX_GRUPOS - 2;
 
+// A code's length in modules: the start delimiter, a separator and a digit's five elements
+// for each group, a separator and the end delimiter.
+constexpr int MODULOS_DELIMITADOR = 8;
+constexpr int MODULOS_GRUPO = 8;
+constexpr int MODULOS_GRUPO_FINAL = 9;
+inline double modulos_del_codigo(int grupos)
+{
+    return MODULOS_DELIMITADOR + MODULOS_GRUPO * grupos + MODULOS_GRUPO_FINAL;
+}
+
 // Edges along one scan line, and the code they hold.
 struct borde {
     double posicion; // in samples along the line
