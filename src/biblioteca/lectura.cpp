@@ -11,7 +11,8 @@ static int lee(const fuente_lectura &fuente, bool todos, cb_hallado *hallados, s
     const tabla_lectura *tabla = modulo_lectura();
     if (tabla == nullptr)
         return CB_ERROR_MODULO;
-    return tabla->lee(fuente, todos, hallados, capacidad, cuantos);
+    // Version 1's calls read stills; the frame mode comes with the reading options.
+    return tabla->lee(fuente, todos, MODO_FOTO, hallados, capacidad, cuantos);
 }
 
 // The first code, for the calls that give one.

@@ -139,8 +139,9 @@ struct busqueda {
     int mejor = -1;
     // Every code, not only the first: where each reading lies, and the search goes on.
     bool todos = false;
-    // Whether lines may be read on the finer profile too.
+    // Whether lines may be read from the fitted shape and on the finer profile too.
     bool fino = false;
+    modo_lectura modo = MODO_FOTO;
     std::vector<codigo_en_imagen> lugares;
 };
 
@@ -546,7 +547,7 @@ static void busca(const imagen_gris &imagen, busqueda *b)
         const celda &c = candidatas[k];
         if (b->todos && en_codigo_hallado(*b, c.l))
             continue;
-        b->fino = k < MAX_CELDAS_FINAS;
+        b->fino = k < MAX_CELDAS_FINAS && b->modo == MODO_FOTO;
         if (!ya_leida(b, c.l) && bordes_cerca(imagen, c.l))
             lee_linea(imagen, c.l, b);
         if (b->mejor >= 0)
@@ -556,7 +557,7 @@ static void busca(const imagen_gris &imagen, busqueda *b)
     size_t variadas = b->todos ? candidatas.size() : std::min(candidatas.size(), MAX_VARIADAS);
     for (size_t k = 0; k < variadas && b->mejor < 0; k++) {
         const linea &l = candidatas[k].l;
-        b->fino = k < MAX_CELDAS_FINAS;
+        b->fino = k < MAX_CELDAS_FINAS && b->modo == MODO_FOTO;
         if ((b->todos && en_codigo_hallado(*b, l)) || !bordes_cerca(imagen, l))
             continue;
         for (double giro : GIROS)
@@ -573,9 +574,10 @@ static void busca(const imagen_gris &imagen, busqueda *b)
         barre(imagen, b);
 }
 
-bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido)
+bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido, modo_lectura modo)
 {
     busqueda b;
+    b.modo = modo;
     busca(imagen, &b);
     if (b.mejor < 0)
         return false;
@@ -583,10 +585,12 @@ bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido)
     return true;
 }
 
-void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codigos)
+void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codigos,
+                 modo_lectura modo)
 {
     codigos->clear();
     busqueda b;
+    b.modo = modo;
     b.todos = true;
     busca(imagen, &b);
     for (size_t k = 0; k < b.lugares.size(); k++)
@@ -632,13 +636,13 @@ static imagen_gris de_pixeles(const unsigned char *pixeles, int ancho, int alto,
 }
 
 bool lee_codigo_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
-                           codigo_leido *leido)
+                           codigo_leido *leido, modo_lectura modo)
 {
-    return lee_codigo(de_pixeles(pixeles, ancho, alto, paso), leido);
+    return lee_codigo(de_pixeles(pixeles, ancho, alto, paso), leido, modo);
 }
 
 void lee_codigos_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
-                            std::vector<codigo_en_imagen> *codigos)
+                            std::vector<codigo_en_imagen> *codigos, modo_lectura modo)
 {
-    lee_codigos(de_pixeles(pixeles, ancho, alto, paso), codigos);
+    lee_codigos(de_pixeles(pixeles, ancho, alto, paso), codigos, modo);
 }

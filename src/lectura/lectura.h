@@ -3,6 +3,7 @@
 #pragma once
 
 #include "codigo_barras/codigo_barras.h"
+#include "modulo_lectura.h"
 
 #include <cstddef>
 #include <vector>
@@ -118,7 +119,7 @@ bool codigo_por_forma(const float *perfil, int largo, const std::vector<borde> &
 bool control_correcto(const codigo_leido &leido);
 
 // The code in the picture, agreed on by at least two separate scan lines.
-bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido);
+bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido, modo_lectura modo = MODO_FOTO);
 
 // A code found in a picture: its middle, in pixels from the top left corner; its length
 // along the direction `angulo` (radians, y down) in which it was read; the height of its bars.
@@ -131,11 +132,12 @@ struct codigo_en_imagen {
 
 // The same for a grey picture in memory whose rows start `paso` bytes apart (at least ancho).
 bool lee_codigo_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
-                           codigo_leido *leido);
+                           codigo_leido *leido, modo_lectura modo = MODO_FOTO);
 void lee_codigos_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
-                            std::vector<codigo_en_imagen> *codigos);
+                            std::vector<codigo_en_imagen> *codigos, modo_lectura modo = MODO_FOTO);
 
 // Every distinct code in the picture, each agreed on by two scan lines, in reading order:
 // rows from the top, codes whose middles lie within half a code's height of each other in
 // one row, left to right within it.
-void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codigos);
+void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codigos,
+                 modo_lectura modo = MODO_FOTO);

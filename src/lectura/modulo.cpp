@@ -66,17 +66,20 @@ static int busca(Uno uno, Varios varios, bool todos, cb_hallado *hallados, size_
     return codigos.size() > capacidad ? CB_ERROR_ESPACIO : CB_BIEN;
 }
 
-static int lee(const fuente_lectura &fuente, bool todos, cb_hallado *hallados, size_t capacidad,
-               size_t *cuantos)
+static int lee(const fuente_lectura &fuente, bool todos, int modo_pedido, cb_hallado *hallados,
+               size_t capacidad, size_t *cuantos)
 try {
+    if (modo_pedido != MODO_FOTO && modo_pedido != MODO_FOTOGRAMA)
+        return CB_ERROR_ARGUMENTO;
+    modo_lectura modo = static_cast<modo_lectura>(modo_pedido);
     if (fuente.pixeles != nullptr) {
         const fuente_lectura &f = fuente;
         return busca(
-            [&f](codigo_leido *c) {
-                return lee_codigo_de_pixeles(f.pixeles, f.ancho, f.alto, f.paso, c);
+            [&f, modo](codigo_leido *c) {
+                return lee_codigo_de_pixeles(f.pixeles, f.ancho, f.alto, f.paso, c, modo);
             },
-            [&f](std::vector<codigo_en_imagen> *c) {
-                lee_codigos_de_pixeles(f.pixeles, f.ancho, f.alto, f.paso, c);
+            [&f, modo](std::vector<codigo_en_imagen> *c) {
+                lee_codigos_de_pixeles(f.pixeles, f.ancho, f.alto, f.paso, c, modo);
             },
             todos, hallados, capacidad, cuantos);
     }
@@ -94,9 +97,10 @@ try {
     int error = error_de_carga(resultado);
     if (error != CB_BIEN)
         return error;
-    return busca([&imagen](codigo_leido *c) { return lee_codigo(imagen, c); },
-                 [&imagen](std::vector<codigo_en_imagen> *c) { lee_codigos(imagen, c); }, todos,
-                 hallados, capacidad, cuantos);
+    return busca(
+        [&imagen, modo](codigo_leido *c) { return lee_codigo(imagen, c, modo); },
+        [&imagen, modo](std::vector<codigo_en_imagen> *c) { lee_codigos(imagen, c, modo); }, todos,
+        hallados, capacidad, cuantos);
 } catch (const std::bad_alloc &) {
     return CB_ERROR_MEMORIA;
 }

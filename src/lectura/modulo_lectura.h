@@ -8,6 +8,12 @@
 
 #include <cstddef>
 
+// How much a reading may try: a still gets every way of reading, the slow ones included (the
+// fitted shape, the finer profile, lines over the whole picture at many angles); a video
+// frame keeps to a frame's budget, reading from edges alone, on the lines where the picture
+// shows parallel edges and on a sparser sweep. The values are the library's CB_MODO_*.
+enum modo_lectura { MODO_FOTO = 0, MODO_FOTOGRAMA = 1 };
+
 // Where a picture comes from: grey pixels, a file's bytes in memory, or a descriptor read
 // as a stream.
 struct fuente_lectura {
@@ -21,10 +27,11 @@ struct fuente_lectura {
 };
 
 // With todos, every distinct code into hallados (room for capacidad; *cuantos is how many
-// there are); without it, the first code read, as its one entry.
+// there are); without it, the first code read, as its one entry. modo: MODO_FOTO or
+// MODO_FOTOGRAMA (lectura.h), the library's CB_MODO_FOTO and CB_MODO_FOTOGRAMA.
 struct tabla_lectura {
-    int (*lee)(const fuente_lectura &fuente, bool todos, cb_hallado *hallados, size_t capacidad,
-               size_t *cuantos);
+    int (*lee)(const fuente_lectura &fuente, bool todos, int modo, cb_hallado *hallados,
+               size_t capacidad, size_t *cuantos);
 };
 constexpr const char *NOMBRE_TABLA_LECTURA = "cb_modulo_lectura";
 constexpr const char *MODULO_LECTURA = "codigo_barras_lectura.so";
