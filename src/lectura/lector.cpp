@@ -88,11 +88,14 @@ struct umbral {
     // Tried on the lines over the whole picture too, and not only where edges run parallel:
     // there the lines are many and mostly cross no code.
     bool en_barrido;
+    // Tried on a video frame: the most lenient choice, which costs the most on lines of
+    // noise, is left to stills.
+    bool en_fotograma;
 };
-constexpr umbral UMBRALES[] = {{10, 0.3f, true, true},
-                               {10, 0.3f, false, false},
-                               {5, 0.12f, true, true},
-                               {3, 0.05f, true, false}};
+constexpr umbral UMBRALES[] = {{10, 0.3f, true, true, true},
+                               {10, 0.3f, false, false, true},
+                               {5, 0.12f, true, true, true},
+                               {3, 0.05f, true, false, false}};
 constexpr int VENTANA_BORDES = 20;
 // Sharpening: a Gaussian of one sample, three samples either side.
 constexpr float REFUERZO_NITIDEZ = 3.0f;
@@ -139,7 +142,8 @@ struct busqueda {
     int mejor = -1;
     // Every code, not only the first: where each reading lies, and the search goes on.
     bool todos = false;
-    // Whether lines may be read from the fitted shape and on the finer profile too.
+    // Whether lines may be read from the fitted shape, and on the finer profile too.
+    bool forma = false;
     bool fino = false;
     modo_lectura modo = MODO_FOTO;
     std::vector<codigo_en_imagen> lugares;
@@ -251,7 +255,7 @@ static bool lee_perfil(busqueda *b, const std::vector<float> &perfil, bool fino,
     extremos_de_perfil(perfil.data(), static_cast<int>(perfil.size()), minimo, VENTANA_BORDES,
                        &b->extremos);
     for (const umbral &u : UMBRALES) {
-        if (b->barriendo && !u.en_barrido)
+        if ((b->barriendo && !u.en_barrido) || (b->modo == MODO_FOTOGRAMA && !u.en_fotograma))
             continue;
         bordes_de_extremos(perfil.data(), static_cast<int>(perfil.size()), b->extremos, u.minimo,
                            u.relativo, u.a_media_altura, &b->bordes);
@@ -346,7 +350,7 @@ static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
         return;
     // Blur of most of a module leaves narrow elements without edges: the profile's shape,
     // on the lines of the best cells only, as the finer profile.
-    if (!b->fino)
+    if (!b->forma)
         return;
     bordes_de_perfil(b->perfil.data(), static_cast<int>(b->perfil.size()), UMBRALES[0].minimo,
                      UMBRALES[0].relativo, VENTANA_BORDES, false, &b->bordes);
@@ -354,7 +358,7 @@ static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
         vota(b, leido, lugar_de(imagen, l, a_t(leido.inicio, 1), a_t(leido.fin, 1), leido));
         return;
     }
-    if (!bordes_densos(b->perfil))
+    if (!b->fino || !bordes_densos(b->perfil))
         return;
     perfil_de_linea(imagen, l, PASO_FINO, &b->perfil, &primero);
     if (lee(b->perfil, PASO_FINO))
@@ -466,10 +470,10 @@ constexpr int ANGULOS_BARRIDO = 36;
 constexpr double MUESTRAS_BARRIDO = 2e6;
 constexpr double PASO_MINIMO = 3;
 
-static void barre(const imagen_gris &imagen, busqueda *b)
+static void barre(const imagen_gris &imagen, double muestras, busqueda *b)
 {
     double area = static_cast<double>(imagen.ancho) * imagen.alto;
-    double paso = std::max(PASO_MINIMO, area * ANGULOS_BARRIDO / MUESTRAS_BARRIDO);
+    double paso = std::max(PASO_MINIMO, area * ANGULOS_BARRIDO / muestras);
     b->barriendo = true;
     double cx = imagen.ancho / 2.0, cy = imagen.alto / 2.0;
     double radio = std::hypot(cx, cy);
@@ -537,27 +541,46 @@ static bool bordes_cerca(const imagen_gris &imagen, const linea &l)
     return cuantos >= BORDES_CERCA;
 }
 
+// What each mode tries: the cells read, those whose lines are turned and moved too, those
+// read from the fitted shape, whether on the finer profile too, and the samples of the lines
+// over the whole picture. A frame keeps to a video frame's budget: fewer cells, the shape on
+// the very best only, no finer profile, a sparse sweep (whole on a small picture); a code it
+// misses, the next frame reads.
+struct limites {
+    size_t candidatas, candidatas_todos, variadas, con_forma;
+    bool perfil_fino;
+    double muestras_barrido;
+};
+constexpr limites LIMITES[] = {
+    /* MODO_FOTO */ {MAX_CANDIDATAS, MAX_CANDIDATAS_TODOS, MAX_VARIADAS, MAX_CELDAS_FINAS, true,
+                     MUESTRAS_BARRIDO},
+    /* MODO_FOTOGRAMA */ {60, 2000, 15, 1, false, 3e4},
+};
+
 static void busca(const imagen_gris &imagen, busqueda *b)
 {
     if (imagen.ancho < 2 * GROSOR + 3 || imagen.alto < 2 * GROSOR + 3)
         return;
+    const limites &limite = LIMITES[b->modo];
     std::vector<celda> candidatas =
-        celdas_con_bordes(imagen, b->todos ? MAX_CANDIDATAS_TODOS : MAX_CANDIDATAS);
+        celdas_con_bordes(imagen, b->todos ? limite.candidatas_todos : limite.candidatas);
     for (size_t k = 0; k < candidatas.size(); k++) {
         const celda &c = candidatas[k];
         if (b->todos && en_codigo_hallado(*b, c.l))
             continue;
-        b->fino = k < MAX_CELDAS_FINAS && b->modo == MODO_FOTO;
+        b->forma = k < limite.con_forma;
+        b->fino = b->forma && limite.perfil_fino;
         if (!ya_leida(b, c.l) && bordes_cerca(imagen, c.l))
             lee_linea(imagen, c.l, b);
         if (b->mejor >= 0)
             break;
     }
     // Turned a little and moved across, for codes whose cells gave a rough direction.
-    size_t variadas = b->todos ? candidatas.size() : std::min(candidatas.size(), MAX_VARIADAS);
+    size_t variadas = b->todos ? candidatas.size() : std::min(candidatas.size(), limite.variadas);
     for (size_t k = 0; k < variadas && b->mejor < 0; k++) {
         const linea &l = candidatas[k].l;
-        b->fino = k < MAX_CELDAS_FINAS && b->modo == MODO_FOTO;
+        b->forma = k < limite.con_forma;
+        b->fino = b->forma && limite.perfil_fino;
         if ((b->todos && en_codigo_hallado(*b, l)) || !bordes_cerca(imagen, l))
             continue;
         for (double giro : GIROS)
@@ -569,9 +592,9 @@ static void busca(const imagen_gris &imagen, busqueda *b)
                           {l.x - d * std::sin(l.angulo), l.y + d * std::cos(l.angulo), l.angulo},
                           b);
     }
-    b->fino = false;
+    b->forma = b->fino = false;
     if (b->mejor < 0 && !alguno_confirmado(*b))
-        barre(imagen, b);
+        barre(imagen, limite.muestras_barrido, b);
 }
 
 bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido, modo_lectura modo)

@@ -344,8 +344,8 @@ const familia FAMILIAS[] = {
      [](escena *e, std::mt19937 &azar, int) {
          e->modulo = entre(azar, 2.5, 4);
          e->alto_barras = 50;
-         e->grupo_tapado = std::uniform_int_distribution<int>(
-             1, static_cast<int>(e->grupos.size()))(azar);
+         e->grupo_tapado =
+             std::uniform_int_distribution<int>(1, static_cast<int>(e->grupos.size()))(azar);
          e->tapa = entre(azar, 0.6, 0.8);
          e->grados = entre(azar, -6, 6);
      }},
@@ -489,9 +489,36 @@ const familia FOTOGRAMAS[] = {
          }
      }},
 };
+// Frames of 1280 x 720: the same at a larger module, and frames of stripes, text, ruled paper
+// and wood around half a code or none.
+const familia FOTOGRAMAS_720[] = {
+    {"fotograma_720", 4, true,
+     [](escena *e, std::mt19937 &azar, int) {
+         e->modulo = entre(azar, 6, 9);
+         e->alto_barras = 200;
+         e->grados = entre(azar, -6, 6);
+         e->enfoque = entre(azar, 0.3, 0.9) * e->modulo;
+         e->ruido = 3;
+         e->calidad_jpeg = 75;
+     }},
+    {"fotograma_720_sin_codigo", 4, false,
+     [](escena *e, std::mt19937 &azar, int k) {
+         e->modulo = entre(azar, 6, 9);
+         e->alto_barras = 200;
+         e->enfoque = entre(azar, 0.3, 1.0) * e->modulo;
+         e->ruido = 3;
+         e->calidad_jpeg = 75;
+         e->fondo = 1 + k % 4;
+         e->periodo_fondo = entre(azar, 8, 20);
+         if (k % 2 == 0)
+             e->cx = 0.95;
+         else
+             e->grupos.clear();
+     }},
+};
 } // namespace
 
-static void anade(const familia &f, bool fotograma, std::vector<caso_corpus> *casos)
+static void anade(const familia &f, int ancho, int alto, std::vector<caso_corpus> *casos)
 {
     for (int k = 0; k < f.cuantos; k++) {
         std::mt19937 azar(static_cast<unsigned>(1000 * (casos->size() + 1) + k));
@@ -501,14 +528,15 @@ static void anade(const familia &f, bool fotograma, std::vector<caso_corpus> *ca
         caso.nombre = nombre;
         escena &e = caso.e;
         e.semilla = static_cast<unsigned>(azar());
+        bool fotograma = ancho > 0;
         std::vector<int> cifras = cifras_al_azar(azar, 1, fotograma ? 8 : 6);
         e.grupos = con_control(cifras);
         if (!f.valido)
             e.grupos.back() = (e.grupos.back() + 1 + static_cast<int>(azar() % 9)) % 10;
         f.ajusta(&e, azar, k);
         if (fotograma) {
-            e.ancho = 640;
-            e.alto = 480;
+            e.ancho = ancho;
+            e.alto = alto;
         } else {
             a_medida(&e);
             if (e.grupos.empty()) {
@@ -530,9 +558,12 @@ std::vector<caso_corpus> corpus_lectura(bool fotogramas)
 {
     std::vector<caso_corpus> casos;
     for (const familia &f : FAMILIAS)
-        anade(f, false, &casos);
-    if (fotogramas)
+        anade(f, 0, 0, &casos);
+    if (fotogramas) {
         for (const familia &f : FOTOGRAMAS)
-            anade(f, true, &casos);
+            anade(f, 640, 480, &casos);
+        for (const familia &f : FOTOGRAMAS_720)
+            anade(f, 1280, 720, &casos);
+    }
     return casos;
 }

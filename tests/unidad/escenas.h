@@ -54,5 +54,5 @@ struct caso_corpus {
 };
 
 // The corpus in its families, each case named family_NN; `fotogramas` adds the camera
-// frames of 640 x 480 (the benchmark's too).
+// frames of 640 x 480 and 1280 x 720 (the benchmark's too).
 std::vector<caso_corpus> corpus_lectura(bool fotogramas);
