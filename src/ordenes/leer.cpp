@@ -17,8 +17,10 @@
 #include <vector>
 
 constexpr const char *RUTA_ENTRADA_ESTANDAR = "-";
-// The most codes --todos gives of one picture.
-constexpr size_t MAX_CODIGOS_POR_IMAGEN = 1024;
+// The room --todos first gives the codes of one picture: a file with more is read again with
+// room for them all; standard input, which cannot be read again, gives these and says how
+// many it left out.
+constexpr size_t CODIGOS_POR_IMAGEN = 1024;
 
 static std::string nombre_de(const char *ruta)
 {
@@ -62,21 +64,29 @@ static std::string motivo(int error, const char *nombre)
 }
 
 // The codes of one file: the first found, or every one with todos. Empty, with the reason
-// in *por_que, when the file cannot be read or holds none.
+// in *por_que, when the file cannot be read or holds none; *faltan: codes of standard input
+// beyond the room given.
 static void codigos_de_fichero(const char *ruta, bool todos, std::vector<cb_lectura> *codigos,
-                               std::string *por_que)
+                               std::string *por_que, size_t *faltan)
 {
     codigos->clear();
+    *faltan = 0;
     bool entrada = strcmp(ruta, RUTA_ENTRADA_ESTANDAR) == 0;
     int error;
     if (todos) {
-        std::vector<cb_hallado> hallados(MAX_CODIGOS_POR_IMAGEN);
+        std::vector<cb_hallado> hallados(CODIGOS_POR_IMAGEN);
         size_t cuantos = 0;
         error = entrada ? cb_lee_todos_descriptor(STDIN_FILENO, hallados.data(), hallados.size(),
                                                   &cuantos)
                         : cb_lee_todos_fichero(ruta, hallados.data(), hallados.size(), &cuantos);
-        if (error == CB_ERROR_ESPACIO)
+        if (error == CB_ERROR_ESPACIO && !entrada) {
+            hallados.resize(cuantos);
+            error = cb_lee_todos_fichero(ruta, hallados.data(), hallados.size(), &cuantos);
+        }
+        if (error == CB_ERROR_ESPACIO && entrada) {
+            *faltan = cuantos - hallados.size();
             error = CB_BIEN;
+        }
         for (size_t k = 0; error == CB_BIEN && k < cuantos && k < hallados.size(); k++)
             codigos->push_back(hallados[k].lectura);
     } else {
@@ -111,7 +121,8 @@ int lee_codigo_de_imagen(const char *ruta, char *cifras)
 {
     std::vector<cb_lectura> codigos;
     std::string por_que;
-    codigos_de_fichero(ruta, false, &codigos, &por_que);
+    size_t faltan = 0;
+    codigos_de_fichero(ruta, false, &codigos, &por_que, &faltan);
     if (codigos.empty())
         return informa(SALIDA_FALLO, "%s", por_que.c_str());
     pon_cifras(codigos[0], cifras);
@@ -124,6 +135,7 @@ struct respuesta {
     bool lista = false;
     std::vector<cb_lectura> codigos;
     std::string por_que;
+    size_t faltan = 0;
 };
 
 int lee_imagenes(const char *const *rutas, int cuantas, bool todos)
@@ -142,7 +154,7 @@ int lee_imagenes(const char *const *rutas, int cuantas, bool todos)
                 k = siguiente++;
             }
             respuesta r;
-            codigos_de_fichero(rutas[k], todos, &r.codigos, &r.por_que);
+            codigos_de_fichero(rutas[k], todos, &r.codigos, &r.por_que, &r.faltan);
             r.lista = true;
             std::lock_guard<std::mutex> guarda(cerrojo);
             respuestas[static_cast<size_t>(k)] = std::move(r);
@@ -195,6 +207,11 @@ int lee_imagenes(const char *const *rutas, int cuantas, bool todos)
             printf("%s\n", digitos(leido).c_str());
         }
         fflush(stdout);
+        if (r.faltan > 0) {
+            estado = SALIDA_FALLO;
+            informa(SALIDA_FALLO, "la entrada estandar tiene %zu codigos mas, que no se dan",
+                    r.faltan);
+        }
     }
     for (std::thread &t : trabajadores)
         t.join();
