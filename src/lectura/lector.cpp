@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 constexpr double PI = 3.14159265358979323846;
 
@@ -297,15 +298,16 @@ static void aviva(const std::vector<float> &perfil, double sigma, std::vector<fl
     }
 }
 
-static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
+// The code along one line whose profile, a sample a pixel, is in b->perfil; remuestrea(paso,
+// &perfil) samples the line again every paso pixels, for the finer profile. True with the
+// reading and the step of the profile it was read on (*escala: 1, 2 or 4 pixels, or
+// PASO_FINO).
+template <typename Remuestrea>
+static bool lectura_de_linea(busqueda *b, Remuestrea remuestrea, codigo_leido *leido,
+                             double *escala_leida)
 {
-    double primero = 0;
-    perfil_de_linea(imagen, l, 1, &b->perfil, &primero);
-    codigo_leido leido;
-    // A sample of a profile at escala back to the line's t.
-    auto a_t = [&](double k, double escala) { return primero + k * escala + (escala - 1) / 2.0; };
     auto lee = [&](const std::vector<float> &perfil, double escala) {
-        if (!lee_perfil(b, perfil, escala < 1, &leido))
+        if (!lee_perfil(b, perfil, escala < 1, leido))
             return false;
         // Blur can turn a group's edges into another digit's, on every line alike, and a
         // wrong check digit into a right one: a line whose profile's shape gives other
@@ -317,11 +319,10 @@ static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
                              &b->bordes);
             if (codigo_por_forma(b->perfil.data(), static_cast<int>(b->perfil.size()), b->bordes,
                                  &forma, false) &&
-                !iguales(forma, leido))
+                !iguales(forma, *leido))
                 return false;
         }
-        vota(b, leido,
-             lugar_de(imagen, l, a_t(leido.inicio, escala), a_t(leido.fin, escala), leido));
+        *escala_leida = escala;
         return true;
     };
     for (int escala : ESCALAS) {
@@ -337,37 +338,55 @@ static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
             perfil = &b->reducido;
         }
         if (static_cast<int>(perfil->size()) < LARGO_MINIMO)
-            return;
+            return false;
         if (lee(*perfil, escala))
-            return;
+            return true;
     }
     if (b->barriendo)
-        return;
+        return false;
     // Strong blur leaves narrow elements faint beside wide ones: the line once more with
     // the difference from its own blur added back.
     aviva(b->perfil, 1, &b->reducido);
     if (lee(b->reducido, 1))
-        return;
+        return true;
     // Blur of most of a module leaves narrow elements without edges: the profile's shape,
     // on the lines of the best cells only, as the finer profile.
     if (!b->forma)
-        return;
+        return false;
     bordes_de_perfil(b->perfil.data(), static_cast<int>(b->perfil.size()), UMBRALES[0].minimo,
                      UMBRALES[0].relativo, VENTANA_BORDES, false, &b->bordes);
-    if (codigo_por_forma(b->perfil.data(), static_cast<int>(b->perfil.size()), b->bordes, &leido)) {
-        vota(b, leido, lugar_de(imagen, l, a_t(leido.inicio, 1), a_t(leido.fin, 1), leido));
-        return;
+    if (codigo_por_forma(b->perfil.data(), static_cast<int>(b->perfil.size()), b->bordes, leido)) {
+        *escala_leida = 1;
+        return true;
     }
     if (!b->fino || !bordes_densos(b->perfil))
-        return;
-    perfil_de_linea(imagen, l, PASO_FINO, &b->perfil, &primero);
+        return false;
+    remuestrea(PASO_FINO, &b->perfil);
     if (lee(b->perfil, PASO_FINO))
-        return;
+        return true;
     for (double sigma : SIGMAS_NITIDEZ_FINA) {
         aviva(b->perfil, sigma, &b->reducido);
         if (lee(b->reducido, PASO_FINO))
-            return;
+            return true;
     }
+    return false;
+}
+
+static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
+{
+    double primero = 0, primero_fino = 0;
+    perfil_de_linea(imagen, l, 1, &b->perfil, &primero);
+    codigo_leido leido;
+    double escala = 1;
+    auto remuestrea = [&](double paso, std::vector<float> *perfil) {
+        perfil_de_linea(imagen, l, paso, perfil, &primero_fino);
+    };
+    if (!lectura_de_linea(b, remuestrea, &leido, &escala))
+        return;
+    // A sample of the profile read back to the line's t.
+    double base = escala < 1 ? primero_fino : primero;
+    auto a_t = [&](double k) { return base + k * escala + (escala - 1) / 2.0; };
+    vota(b, leido, lugar_de(imagen, l, a_t(leido.inicio), a_t(leido.fin), leido));
 }
 
 // Whether a line close to this one, at nearly its angle, was read already.
@@ -668,4 +687,17 @@ void lee_codigos_de_pixeles(const unsigned char *pixeles, int ancho, int alto, s
                             std::vector<codigo_en_imagen> *codigos, modo_lectura modo)
 {
     lee_codigos(de_pixeles(pixeles, ancho, alto, paso), codigos, modo);
+}
+
+bool codigo_de_linea(const std::vector<float> &perfil,
+                     const std::function<void(double, std::vector<float> *)> &remuestrea,
+                     modo_lectura modo, codigo_leido *leido)
+{
+    busqueda b;
+    b.modo = modo;
+    b.forma = true;
+    b.fino = LIMITES[modo].perfil_fino;
+    b.perfil = perfil;
+    double escala = 1;
+    return lectura_de_linea(&b, remuestrea, leido, &escala);
 }

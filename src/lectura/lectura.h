@@ -6,6 +6,7 @@
 #include "modulo_lectura.h"
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 // One byte a pixel, 0 black and 255 white, row after row.
@@ -117,6 +118,14 @@ bool codigo_por_forma(const float *perfil, int largo, const std::vector<borde> &
 
 // Whether the digits end in their check digit (weights 1, 3, 1, 3, ... from the left).
 bool control_correcto(const codigo_leido &leido);
+
+// One scan line read as the search reads a line of its best cells, every way of reading the
+// mode allows, from its profile sampled every pixel; remuestrea(paso, &perfil) gives the same
+// line sampled every paso pixels (the finer profile). One line alone: the search's rule of
+// two agreeing lines is not applied. For tests that sweep many lines without pictures.
+bool codigo_de_linea(const std::vector<float> &perfil,
+                     const std::function<void(double, std::vector<float> *)> &remuestrea,
+                     modo_lectura modo, codigo_leido *leido);
 
 // The code in the picture, agreed on by at least two separate scan lines.
 bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido, modo_lectura modo = MODO_FOTO);
