@@ -131,6 +131,7 @@ static bool bordes_densos(const std::vector<float> &perfil)
 constexpr int LARGO_MINIMO = 30;
 
 struct busqueda {
+    std::vector<float> linea; // a line's whole profile
     std::vector<float> perfil;
     std::vector<float> reducido;
     bool barriendo = false;
@@ -157,6 +158,15 @@ static bool iguales(const codigo_leido &a, const codigo_leido &b)
     return a.cuantas == b.cuantas && std::equal(a.cifras, a.cifras + a.cuantas, b.cifras);
 }
 
+constexpr double HOLGURA_MISMO = 1.2;
+
+// The height of the bars where they could be followed (alto not 0), else a quarter of the
+// code's length.
+static double alto_de(const codigo_en_imagen &c)
+{
+    return c.alto > 0 ? c.alto : c.largo / 4;
+}
+
 // Whether point x, y lies within the code at c (its box grown by `holgura`).
 static bool dentro_de(const codigo_en_imagen &c, double x, double y, double holgura)
 {
@@ -164,16 +174,22 @@ static bool dentro_de(const codigo_en_imagen &c, double x, double y, double holg
     double a_lo_largo = ex * std::cos(c.angulo) + ey * std::sin(c.angulo);
     double a_traves = -ex * std::sin(c.angulo) + ey * std::cos(c.angulo);
     return std::fabs(a_lo_largo) <= holgura * c.largo / 2 &&
-           std::fabs(a_traves) <= holgura * c.alto / 2;
+           std::fabs(a_traves) <= holgura * alto_de(c) / 2;
 }
 
-// Looking for every code, a reading agrees only with one of the same code in the same place:
-// a sheet may hold the same code twice.
+// Looking for every code, a reading agrees only with one of the same code in the same place
+// (either's middle within the other, a line along the bars' very end within the code
+// read across their middle): a sheet may hold the same code twice. A place whose
+// bars could not be followed gives way to one whose could.
 static void vota(busqueda *b, const codigo_leido &leido, const codigo_en_imagen &lugar)
 {
     for (size_t k = 0; k < b->lecturas.size(); k++) {
+        codigo_en_imagen &antes = b->lugares[k];
         if (iguales(b->lecturas[k], leido) &&
-            (!b->todos || dentro_de(b->lugares[k], lugar.x, lugar.y, 1))) {
+            (!b->todos || dentro_de(antes, lugar.x, lugar.y, HOLGURA_MISMO) ||
+             dentro_de(lugar, antes.x, antes.y, HOLGURA_MISMO))) {
+            if (antes.alto == 0 && lugar.alto > 0)
+                antes = lugar;
             if (++b->votos[k] >= VOTOS_NECESARIOS && b->mejor < 0 && !b->todos)
                 b->mejor = static_cast<int>(k);
             return;
@@ -201,6 +217,7 @@ static bool alguno_confirmado(const busqueda &b)
 // and the height of its bars, followed from the start delimiter's wide bar along the
 // direction across the line while it stays on the bar's side of halfway to the white.
 constexpr double ALTO_MAXIMO_PASOS = 4000;
+constexpr float CONTRASTE_ALTO = 40;
 
 static codigo_en_imagen lugar_de(const imagen_gris &imagen, const linea &l, double inicio_t,
                                  double fin_t, const codigo_leido &leido)
@@ -222,10 +239,13 @@ static codigo_en_imagen lugar_de(const imagen_gris &imagen, const linea &l, doub
     double by = l.y + (inicio_t + hacia * 2 * modulo) * dy;
     double mx = l.x + (inicio_t - hacia * 1.5 * modulo) * dx;
     double my = l.y + (inicio_t - hacia * 1.5 * modulo) * dy;
-    lugar.alto = lugar.largo / 4; // when the bar cannot be followed
+    lugar.alto = 0; // when the bar cannot be followed
     if (!dentro(bx, by) || !dentro(mx, my))
         return lugar;
     float barra = muestra(imagen, bx, by), blanco = muestra(imagen, mx, my);
+    // A line that crosses the bars at their very end samples no bar there to follow.
+    if (std::fabs(blanco - barra) < CONTRASTE_ALTO)
+        return lugar;
     float mitad = (barra + blanco) / 2;
     double alcance[2] = {0, 0}; // across the line, either way
     for (int lado = 0; lado < 2; lado++) {
@@ -372,21 +392,51 @@ static bool lectura_de_linea(busqueda *b, Remuestrea remuestrea, codigo_leido *l
     return false;
 }
 
+// Looking for every code, a line across a row of a sheet crosses many: once one is read, the
+// stretches of the line before and after it are read again, at most this many times a line.
+constexpr int MAX_TRAMOS = 64;
+
 static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
 {
     double primero = 0, primero_fino = 0;
-    perfil_de_linea(imagen, l, 1, &b->perfil, &primero);
-    codigo_leido leido;
-    double escala = 1;
-    auto remuestrea = [&](double paso, std::vector<float> *perfil) {
-        perfil_de_linea(imagen, l, paso, perfil, &primero_fino);
-    };
-    if (!lectura_de_linea(b, remuestrea, &leido, &escala))
-        return;
-    // A sample of the profile read back to the line's t.
-    double base = escala < 1 ? primero_fino : primero;
-    auto a_t = [&](double k) { return base + k * escala + (escala - 1) / 2.0; };
-    vota(b, leido, lugar_de(imagen, l, a_t(leido.inicio), a_t(leido.fin), leido));
+    perfil_de_linea(imagen, l, 1, &b->linea, &primero);
+    // Stretches of the line still to read, as samples of b->linea from and to.
+    std::vector<std::pair<size_t, size_t>> tramos = {{0, b->linea.size()}};
+    for (int leidos = 0; !tramos.empty() && leidos < MAX_TRAMOS; leidos++) {
+        auto [desde, hasta] = tramos.back();
+        tramos.pop_back();
+        b->perfil.assign(b->linea.begin() + static_cast<long>(desde),
+                         b->linea.begin() + static_cast<long>(hasta));
+        double inicio_tramo = primero + static_cast<double>(desde);
+        auto remuestrea = [&](double paso, std::vector<float> *perfil) {
+            perfil_de_linea(imagen, l, paso, perfil, &primero_fino);
+            // The same stretch of the line.
+            long salta =
+                std::max(0L, static_cast<long>(std::ceil((inicio_tramo - primero_fino) / paso)));
+            long quedan = static_cast<long>(std::floor((hasta - desde - 1) / paso)) + 1;
+            salta = std::min(salta, static_cast<long>(perfil->size()));
+            perfil->erase(perfil->begin(), perfil->begin() + salta);
+            if (static_cast<long>(perfil->size()) > quedan)
+                perfil->resize(static_cast<size_t>(quedan));
+            primero_fino += salta * paso;
+        };
+        codigo_leido leido;
+        double escala = 1;
+        if (!lectura_de_linea(b, remuestrea, &leido, &escala))
+            continue;
+        // A sample of the profile read back to the line's t.
+        double base = escala < 1 ? primero_fino : inicio_tramo;
+        auto a_t = [&](double k) { return base + k * escala + (escala - 1) / 2.0; };
+        double t0 = a_t(leido.inicio), t1 = a_t(leido.fin);
+        vota(b, leido, lugar_de(imagen, l, t0, t1, leido));
+        if (!b->todos)
+            return;
+        double antes = std::min(t0, t1) - primero, despues = std::max(t0, t1) - primero;
+        if (antes > static_cast<double>(desde) + LARGO_MINIMO)
+            tramos.push_back({desde, static_cast<size_t>(antes)});
+        if (despues + LARGO_MINIMO < static_cast<double>(hasta))
+            tramos.push_back({static_cast<size_t>(despues) + 1, hasta});
+    }
 }
 
 // Whether a line close to this one, at nearly its angle, was read already.
@@ -636,8 +686,10 @@ void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codig
     b.todos = true;
     busca(imagen, &b);
     for (size_t k = 0; k < b.lugares.size(); k++)
-        if (confirmado(b, k))
+        if (confirmado(b, k)) {
             codigos->push_back(b.lugares[k]);
+            codigos->back().alto = alto_de(b.lugares[k]);
+        }
     // Reading order: rows from the top, a code joining the row of the first one when their
     // middles are within half a code's height; left to right within a row.
     std::sort(codigos->begin(), codigos->end(),
