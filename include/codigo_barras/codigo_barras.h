@@ -58,7 +58,8 @@ typedef enum cb_error {
     CB_ERROR_MEMORIA,           /* memory ran out */
     CB_ERROR_SISTEMA,           /* a system call or the caller's writer failed: see errno */
     CB_ERROR_MODULO,            /* the pictures' or the reader's code could not be loaded */
-    CB_ERROR_DEMASIADO_GRANDE,  /* a PNG label of more pixels than CB_MAX_LADO_PNG allows */
+    CB_ERROR_DEMASIADO_GRANDE,  /* a PNG label of more pixels than CB_MAX_LADO_PNG allows;
+                                   a JPEG read of more scans than CB_MAX_PASADAS_JPEG */
     CB_ERROR_NO_ES_IMAGEN,      /* neither PNG, JPEG nor PNM */
     CB_ERROR_IMAGEN_CORTADA,    /* a picture whose data ends too soon */
     CB_ERROR_IMAGEN_DANADA,     /* a picture whose data is wrong */
@@ -293,6 +294,9 @@ CB_PUBLICA int cb_es_salida_estandar(const char *ruta);
 #define CB_MAX_PIXELES_LECTURA 64000000L
 #define CB_MAX_LADO_LECTURA_PNG 1000000L
 #define CB_MAX_BYTES_LECTURA (1024UL * 1024 * 1024)
+/* The most scans of a progressive JPEG read (common files have about ten); past them the
+ * reading fails with CB_ERROR_DEMASIADO_GRANDE. */
+#define CB_MAX_PASADAS_JPEG 500
 
 /* A code read: its digits, the check digit last and verified. */
 typedef struct cb_lectura {

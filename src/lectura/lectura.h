@@ -23,8 +23,12 @@ enum resultado_carga {
     CARGA_CORTADA,
     CARGA_DANADA,
     CARGA_DEMASIADO_GRANDE,
-    CARGA_LADO_EXCESIVO, // a PNG side past libpng's limit of LADO_MAXIMO_PNG
+    CARGA_LADO_EXCESIVO,      // a PNG side past libpng's limit of LADO_MAXIMO_PNG
+    CARGA_DEMASIADAS_PASADAS, // a progressive JPEG of more than MAX_PASADAS_JPEG scans
 };
+// The most scans of a progressive JPEG read: the limit libjpeg-turbo's own TurboJPEG API sets
+// when asked to limit them.
+constexpr int MAX_PASADAS_JPEG = CB_MAX_PASADAS_JPEG;
 constexpr long LADO_MAXIMO_PNG = CB_MAX_LADO_LECTURA_PNG;
 
 // The largest picture read: 64 megapixels, well above a 12-megapixel photo, so that a header

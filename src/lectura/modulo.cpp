@@ -20,6 +20,8 @@ static int error_de_carga(resultado_carga resultado)
         return CB_ERROR_IMAGEN_ENORME;
     case CARGA_LADO_EXCESIVO:
         return CB_ERROR_LADO_EXCESIVO;
+    case CARGA_DEMASIADAS_PASADAS:
+        return CB_ERROR_DEMASIADO_GRANDE;
     default:
         return CB_ERROR_IMAGEN_DANADA;
     }

@@ -53,6 +53,10 @@ static std::string motivo(int error, const char *nombre)
                            nombre, CB_MAX_LADO_LECTURA_PNG);
     case CB_ERROR_IMAGEN_DANADA:
         return con_formato("la imagen %s esta danada", nombre);
+    case CB_ERROR_DEMASIADO_GRANDE: // from the reader, only a JPEG of too many scans
+        return con_formato("la imagen JPEG progresiva %s tiene demasiadas pasadas: como mucho "
+                           "se leen %d",
+                           nombre, CB_MAX_PASADAS_JPEG);
     case CB_ERROR_SIN_CODIGO:
         return con_formato("no se encuentra ningun codigo de barras en %s", nombre);
     case CB_ERROR_MODULO:
