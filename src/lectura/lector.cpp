@@ -652,14 +652,16 @@ static void busca(const imagen_gris &imagen, busqueda *b)
         b->fino = b->forma && limite.perfil_fino;
         if ((b->todos && en_codigo_hallado(*b, l)) || !bordes_cerca(imagen, l))
             continue;
+        // Every cell's, when every code is wanted: a line close to one read already (in a
+        // picture of stripes, most of them) gives what that one gave.
+        auto variada = [&](const linea &v) {
+            if (b->mejor < 0 && !(b->todos && ya_leida(b, v)))
+                lee_linea(imagen, v, b);
+        };
         for (double giro : GIROS)
-            if (b->mejor < 0)
-                lee_linea(imagen, {l.x, l.y, l.angulo + giro}, b);
+            variada({l.x, l.y, l.angulo + giro});
         for (double d : DESPLAZAMIENTOS)
-            if (b->mejor < 0)
-                lee_linea(imagen,
-                          {l.x - d * std::sin(l.angulo), l.y + d * std::cos(l.angulo), l.angulo},
-                          b);
+            variada({l.x - d * std::sin(l.angulo), l.y + d * std::cos(l.angulo), l.angulo});
     }
     b->forma = b->fino = false;
     if (b->mejor < 0 && !alguno_confirmado(*b))
