@@ -144,6 +144,12 @@ static bool codigo_desde(const sentido &s, int b, codigo_leido *leido)
             // light falling across the code may leave it darker than the bars before).
             double hasta_luz = std::min(LUZ_TRAS_FIN * final_modulo, s.largo - 1 - fin);
             float luz_fin = valor_suave(s, static_cast<int>(std::lround(fin + hasta_luz)));
+            // A shadow over the start dims its white and its delimiter's spaces alike: the
+            // white after is taken to the start's light by the two delimiters' first spaces,
+            // which blur greys alike.
+            float espacio_fin = medio_de(s, actual + 2);
+            if (espacio_fin > claro && claro > oscuro)
+                luz_fin *= claro / espacio_fin;
             if (luz_fin > claro &&
                 !margen_blanco(s, posicion(s, b), -1, modulo_inicial, oscuro, luz_fin))
                 return false;
