@@ -12,19 +12,27 @@ constexpr double PI = 3.14159265358979323846;
 
 // ---- Profiles along scan lines.
 
+// The grey picture as the search reads it, in place: rows `paso` bytes apart. The caller's
+// pixels are read where they lie, not copied: a frame costs no memory of its own.
+struct vista {
+    const unsigned char *pixeles;
+    int ancho, alto;
+    size_t paso;
+};
+
 // A line through a point, in the direction (cos angulo, sin angulo).
 struct linea {
     double x, y;
     double angulo;
 };
 
-static float muestra(const imagen_gris &imagen, double x, double y)
+static float muestra(const vista &imagen, double x, double y)
 {
     int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
     double fx = x - x0, fy = y - y0;
-    const unsigned char *p = imagen.pixeles.data() + static_cast<size_t>(y0) * imagen.ancho + x0;
+    const unsigned char *p = imagen.pixeles + static_cast<size_t>(y0) * imagen.paso + x0;
     double arriba = p[0] + fx * (p[1] - p[0]);
-    double abajo = p[imagen.ancho] + fx * (p[imagen.ancho + 1] - p[imagen.ancho]);
+    double abajo = p[imagen.paso] + fx * (p[imagen.paso + 1] - p[imagen.paso]);
     return static_cast<float>(arriba + fy * (abajo - arriba));
 }
 
@@ -48,7 +56,7 @@ constexpr int GROSOR = 1;
 
 // paso: the distance between samples along the line (a pixel, or less for codes of narrow
 // modules); *primero_t: the line's t at the profile's first sample.
-static void perfil_de_linea(const imagen_gris &imagen, const linea &l, double paso,
+static void perfil_de_linea(const vista &imagen, const linea &l, double paso,
                             std::vector<float> *perfil, double *primero_t)
 {
     perfil->clear();
@@ -219,8 +227,8 @@ static bool alguno_confirmado(const busqueda &b)
 constexpr double ALTO_MAXIMO_PASOS = 4000;
 constexpr float CONTRASTE_ALTO = 40;
 
-static codigo_en_imagen lugar_de(const imagen_gris &imagen, const linea &l, double inicio_t,
-                                 double fin_t, const codigo_leido &leido)
+static codigo_en_imagen lugar_de(const vista &imagen, const linea &l, double inicio_t, double fin_t,
+                                 const codigo_leido &leido)
 {
     double dx = std::cos(l.angulo), dy = std::sin(l.angulo);
     codigo_en_imagen lugar;
@@ -396,7 +404,7 @@ static bool lectura_de_linea(busqueda *b, Remuestrea remuestrea, codigo_leido *l
 // stretches of the line before and after it are read again, at most this many times a line.
 constexpr int MAX_TRAMOS = 64;
 
-static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
+static void lee_linea(const vista &imagen, const linea &l, busqueda *b)
 {
     double primero = 0, primero_fino = 0;
     perfil_de_linea(imagen, l, 1, &b->linea, &primero);
@@ -482,15 +490,15 @@ struct celda {
     linea l;
 };
 
-static std::vector<celda> celdas_con_bordes(const imagen_gris &imagen, size_t maximo)
+static std::vector<celda> celdas_con_bordes(const vista &imagen, size_t maximo)
 {
     int columnas = imagen.ancho / LADO_CELDA, filas = imagen.alto / LADO_CELDA;
     std::vector<celda> candidatas;
     if (columnas == 0 || filas == 0)
         return candidatas;
     std::vector<long> sxx(static_cast<size_t>(columnas)), syy(sxx.size()), sxy(sxx.size());
-    const unsigned char *p = imagen.pixeles.data();
-    size_t ancho = static_cast<size_t>(imagen.ancho);
+    const unsigned char *p = imagen.pixeles;
+    size_t ancho = imagen.paso;
     int muestras = (LADO_CELDA / PASO_GRADIENTE) * (LADO_CELDA / PASO_GRADIENTE);
     for (int fc = 0; fc < filas; fc++) {
         std::fill(sxx.begin(), sxx.end(), 0);
@@ -539,7 +547,7 @@ constexpr int ANGULOS_BARRIDO = 36;
 constexpr double MUESTRAS_BARRIDO = 2e6;
 constexpr double PASO_MINIMO = 3;
 
-static void barre(const imagen_gris &imagen, double muestras, busqueda *b)
+static void barre(const vista &imagen, double muestras, busqueda *b)
 {
     double area = static_cast<double>(imagen.ancho) * imagen.alto;
     double paso = std::max(PASO_MINIMO, area * ANGULOS_BARRIDO / muestras);
@@ -585,7 +593,7 @@ constexpr double ALCANCE_CERCA = 64;
 constexpr int BORDES_CERCA = 4;
 constexpr float PARTE_DE_LA_MAYOR = 0.3f;
 
-static bool bordes_cerca(const imagen_gris &imagen, const linea &l)
+static bool bordes_cerca(const vista &imagen, const linea &l)
 {
     double dx = std::cos(l.angulo), dy = std::sin(l.angulo);
     std::vector<float> perfil;
@@ -626,7 +634,7 @@ constexpr limites LIMITES[] = {
     /* MODO_FOTOGRAMA */ {60, 2000, 15, 1, false, 3e4},
 };
 
-static void busca(const imagen_gris &imagen, busqueda *b)
+static void busca(const vista &imagen, busqueda *b)
 {
     if (imagen.ancho < 2 * GROSOR + 3 || imagen.alto < 2 * GROSOR + 3)
         return;
@@ -668,7 +676,7 @@ static void busca(const imagen_gris &imagen, busqueda *b)
         barre(imagen, limite.muestras_barrido, b);
 }
 
-bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido, modo_lectura modo)
+static bool lee_codigo_en(const vista &imagen, codigo_leido *leido, modo_lectura modo)
 {
     busqueda b;
     b.modo = modo;
@@ -679,8 +687,8 @@ bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido, modo_lectura mod
     return true;
 }
 
-void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codigos,
-                 modo_lectura modo)
+static void lee_codigos_en(const vista &imagen, std::vector<codigo_en_imagen> *codigos,
+                           modo_lectura modo)
 {
     codigos->clear();
     busqueda b;
@@ -716,31 +724,47 @@ void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codig
     codigos->swap(distintos);
 }
 
-// The rows copied one after another, as the search reads them.
-static imagen_gris de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso)
+// A picture of the loaders, or the caller's rows; none when the sizes make no picture.
+static vista vista_de(const imagen_gris &imagen)
 {
-    imagen_gris imagen;
-    if (ancho <= 0 || alto <= 0 || paso < static_cast<size_t>(ancho))
-        return imagen;
-    imagen.ancho = ancho;
-    imagen.alto = alto;
-    imagen.pixeles.resize(static_cast<size_t>(ancho) * alto);
-    for (int y = 0; y < alto; y++)
-        std::copy_n(pixeles + y * paso, ancho,
-                    imagen.pixeles.begin() + static_cast<long>(y) * ancho);
-    return imagen;
+    return {imagen.pixeles.data(), imagen.ancho, imagen.alto, static_cast<size_t>(imagen.ancho)};
+}
+
+static bool vista_valida(const vista &v)
+{
+    return v.pixeles != nullptr && v.ancho > 0 && v.alto > 0 &&
+           v.paso >= static_cast<size_t>(v.ancho);
+}
+
+bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido, modo_lectura modo)
+{
+    vista v = vista_de(imagen);
+    return vista_valida(v) && lee_codigo_en(v, leido, modo);
+}
+
+void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codigos,
+                 modo_lectura modo)
+{
+    codigos->clear();
+    vista v = vista_de(imagen);
+    if (vista_valida(v))
+        lee_codigos_en(v, codigos, modo);
 }
 
 bool lee_codigo_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
                            codigo_leido *leido, modo_lectura modo)
 {
-    return lee_codigo(de_pixeles(pixeles, ancho, alto, paso), leido, modo);
+    vista v = {pixeles, ancho, alto, paso};
+    return vista_valida(v) && lee_codigo_en(v, leido, modo);
 }
 
 void lee_codigos_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
                             std::vector<codigo_en_imagen> *codigos, modo_lectura modo)
 {
-    lee_codigos(de_pixeles(pixeles, ancho, alto, paso), codigos, modo);
+    codigos->clear();
+    vista v = {pixeles, ancho, alto, paso};
+    if (vista_valida(v))
+        lee_codigos_en(v, codigos, modo);
 }
 
 bool codigo_de_linea(const std::vector<float> &perfil,
