@@ -19,7 +19,7 @@ class _Escribible(Protocol):
 class _Legible(Protocol):
     def read(self) -> bytes: ...
 
-Ruta = Union[str, os.PathLike[str], os.PathLike[bytes]]
+_Ruta = Union[str, os.PathLike[str], os.PathLike[bytes]]
 
 class Codigo(NamedTuple):
     """Un codigo de barras: sus cifras, su digito de control, el texto de sus barras y sus
@@ -65,7 +65,7 @@ def decodifica(barras: str, /, *, laxo: bool = False) -> Codigo: ...
 def digito_de_control(cifras: str, /) -> int: ...
 def dibuja(
     codigo: Union[str, Codigo, Sequence[int]],
-    destino: Union[None, Ruta, _Escribible] = None,
+    destino: Union[None, _Ruta, _Escribible] = None,
     /,
     *,
     formato: Literal["png", "svg", "pdf", None] = None,
@@ -85,10 +85,10 @@ def dibuja(
     desde: int | None = None,
 ) -> bytes | None: ...
 
-Fuente = Union[Ruta, Buffer, _Legible, BinaryIO]
+_Fuente = Union[_Ruta, Buffer, _Legible, BinaryIO]
 
 def lee(
-    fuente: Fuente,
+    fuente: _Fuente,
     /,
     *,
     ancho: int | None = None,
@@ -97,7 +97,7 @@ def lee(
     modo: Literal["foto", "fotograma"] = "foto",
 ) -> Hallado: ...
 def lee_todos(
-    fuente: Fuente,
+    fuente: _Fuente,
     /,
     *,
     ancho: int | None = None,
