@@ -65,8 +65,8 @@ def decodifica(barras: str, /, *, laxo: bool = False) -> Codigo: ...
 def digito_de_control(cifras: str, /) -> int: ...
 def dibuja(
     codigo: Union[str, Codigo, Sequence[int]],
-    destino: Union[None, _Ruta, _Escribible] = None,
     /,
+    destino: Union[None, _Ruta, _Escribible] = None,
     *,
     formato: Literal["png", "svg", "pdf", None] = None,
     etiqueta: bool | None = None,

@@ -355,7 +355,7 @@ PyObject *dibuja(PyObject *, PyObject *argumentos, PyObject *nombrados)
 
 PyMethodDef llamadas_dibujo[] = {
     {"dibuja", como_llamada(dibuja), METH_VARARGS | METH_KEYWORDS,
-     "dibuja($module, codigo, destino=None, /, *, formato=None, etiqueta=None,\n"
+     "dibuja($module, codigo, /, destino=None, *, formato=None, etiqueta=None,\n"
      "       modulo_mm=None, alto_mm=None, ppp=None, en_puntos=None, reduccion_mm=None,\n"
      "       sin_texto=None, copias=None, columnas=None, filas=None, hoja_ancho_mm=None,\n"
      "       hoja_alto_mm=None, margen_mm=None, desde=None)\n--\n\n"

@@ -74,15 +74,15 @@ def test_suelta_el_cerrojo(foto_grande, nombre, llamada):
 
     intervalo = sys.getswitchinterval()
     sys.setswitchinterval(1000)
+    hilo = threading.Thread(target=cuenta_mientras)
     try:
-        hilo = threading.Thread(target=cuenta_mientras)
         hilo.start()
         listo.set()
         antes = cuenta[0]
         llamada(foto_grande)
         durante = cuenta[0] - antes
+    finally:
         fin.set()
         hilo.join()
-    finally:
         sys.setswitchinterval(intervalo)
     assert durante > 0
