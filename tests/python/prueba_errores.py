@@ -6,6 +6,7 @@ for arguments of the wrong kind."""
 import errno
 import io
 import os
+import pickle
 import re
 import struct
 import zlib
@@ -139,6 +140,10 @@ def test_errores_de_la_biblioteca(ficheros, nombre, llamada, clase, identificado
     assert excepcion.mensaje and excepcion.mensaje.isascii()
     if not isinstance(excepcion, OSError):
         assert str(excepcion) == excepcion.mensaje
+    # As a worker of a cluster sends it back: the same class, words and attributes.
+    copia = pickle.loads(pickle.dumps(excepcion))
+    assert (type(copia), str(copia), copia.__dict__) == (clase, str(excepcion),
+                                                        excepcion.__dict__)
     if argumentos:
         dados = [str(ficheros[a]) if a in ficheros else a for a in argumentos]
         proceso = programa(*dados)

@@ -8,6 +8,7 @@ import inspect
 import io
 import os
 import pathlib
+import pickle
 import pydoc
 import re
 
@@ -249,7 +250,12 @@ def test_lee_todos_con_sitios(dibujos, tmp_path):
 def test_ida_y_vuelta_por_la_memoria():
     for cifras in CIFRAS:
         png = codigo_barras.dibuja(cifras, etiqueta=True, ppp=200)
-        assert codigo_barras.lee(png).cifras == cifras
+        hallado = codigo_barras.lee(png)
+        assert hallado.cifras == cifras
+        # Results cross from a cluster's workers to its client as pickles.
+        for resultado in (hallado, codigo_barras.codifica(cifras)):
+            copia = pickle.loads(pickle.dumps(resultado))
+            assert (type(copia), copia) == (type(resultado), resultado)
 
 
 def test_version():
