@@ -20,6 +20,7 @@ class _Legible(Protocol):
     def read(self) -> bytes: ...
 
 _Ruta = Union[str, os.PathLike[str], os.PathLike[bytes]]
+_Destino = Union[_Ruta, bytes]
 
 class Codigo(NamedTuple):
     """Un codigo de barras: sus cifras, su digito de control, el texto de sus barras y sus
@@ -66,7 +67,7 @@ def digito_de_control(cifras: str, /) -> int: ...
 def dibuja(
     codigo: Union[str, Codigo, Sequence[int]],
     /,
-    destino: Union[None, _Ruta, _Escribible] = None,
+    destino: Union[None, _Destino, _Escribible] = None,
     *,
     formato: Literal["png", "svg", "pdf", None] = None,
     etiqueta: bool | None = None,

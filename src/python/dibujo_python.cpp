@@ -308,7 +308,8 @@ PyObject *dibuja(PyObject *, PyObject *argumentos, PyObject *nombrados)
         {
             lanza_error(error, numero, NULL, -1);
         }
-    } else if (PyUnicode_Check(destino) || PyObject_HasAttrString(destino, "__fspath__")) {
+    } else if (PyUnicode_Check(destino) || PyBytes_Check(destino) ||
+               PyObject_HasAttrString(destino, "__fspath__")) {
         PyObject *ruta = NULL;
         if (PyUnicode_FSConverter(destino, &ruta)) {
             const char *nombre = PyBytes_AS_STRING(ruta);
@@ -343,7 +344,7 @@ PyObject *dibuja(PyObject *, PyObject *argumentos, PyObject *nombrados)
         }
     } else {
         PyErr_Format(PyExc_TypeError,
-                     "destino debe ser None, una ruta (str u os.PathLike) o un fichero "
+                     "destino debe ser None, una ruta (str, bytes u os.PathLike) o un fichero "
                      "binario abierto para escribir, no %.200s",
                      Py_TYPE(destino)->tp_name);
     }
@@ -362,9 +363,10 @@ PyMethodDef llamadas_dibujo[] = {
      "Dibuja un codigo: el dibujo de la ventana del programa (800 x 500 pixeles, mas\n"
      "ancho si el codigo no cabe) o, con etiqueta=True, una etiqueta para imprimir.\n\n"
      "codigo son sus cifras (str), un Codigo o sus elementos. Sin destino devuelve los\n"
-     "bytes del dibujo; con una ruta (str u os.PathLike) lo guarda en ese fichero, con\n"
-     "cuidado (el fichero es el dibujo entero o lo que era antes); con un fichero\n"
-     "binario abierto para escribir, lo escribe en el. En esos casos devuelve None.\n\n"
+     "bytes del dibujo; con una ruta (str, bytes u os.PathLike) lo guarda en ese\n"
+     "fichero, con cuidado (el fichero es el dibujo entero o lo que era antes); con un\n"
+     "fichero binario abierto para escribir, lo escribe en el. En esos casos devuelve\n"
+     "None.\n\n"
      "formato es 'png', 'svg' o 'pdf'; sin el, lo elige el sufijo de la ruta (.png,\n"
      ".svg, .pdf), y sin sufijo un dibujo es PNG y las copias o una hoja, PDF.\n"
      "Las demas opciones son las de la biblioteca; las que no se dan, o se dan None,\n"
