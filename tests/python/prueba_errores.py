@@ -31,12 +31,16 @@ def codigos_de_error():
 CODIGOS = codigos_de_error()
 
 
-def png(ancho, alto, datos=b""):
-    """A grey PNG's signature and header, of any size, and what follows."""
-    cabecera = struct.pack(">IIBBBBB", ancho, alto, 8, 0, 0, 0, 0)
-    trozo = b"IHDR" + cabecera
-    return (b"\x89PNG\r\n\x1a\n" + struct.pack(">I", len(cabecera)) + trozo +
-            struct.pack(">I", zlib.crc32(trozo)) + datos)
+def trozo_png(tipo, datos):
+    return (struct.pack(">I", len(datos)) + tipo + datos +
+            struct.pack(">I", zlib.crc32(tipo + datos)))
+
+
+def png(ancho, alto):
+    """A grey PNG of any size as its header says, with the start of its pixels."""
+    return (b"\x89PNG\r\n\x1a\n" +
+            trozo_png(b"IHDR", struct.pack(">IIBBBBB", ancho, alto, 8, 0, 0, 0, 0)) +
+            trozo_png(b"IDAT", zlib.compress(bytes(1000))))
 
 
 @pytest.fixture(scope="module")
@@ -63,16 +67,16 @@ def ficheros(tmp_path_factory):
 
 
 # Each row: a name, the call (given the files), the class, the library's identifier, and the
-# program's arguments whose message holds the same words (or None).
+# program's arguments whose message holds the same words (or None, where the program words
+# it its own way).
 ERRORES = [
-    ("sin cifras", lambda f: cb.codifica(""), cb.ErrorCifras, "CB_ERROR_SIN_CIFRAS",
-     ["--cifras", ""]),
+    ("sin cifras", lambda f: cb.codifica(""), cb.ErrorCifras, "CB_ERROR_SIN_CIFRAS", None),
     ("una letra", lambda f: cb.codifica("12a45"), cb.ErrorCifras, "CB_ERROR_NO_SON_CIFRAS",
      ["--cifras", "12a45"]),
     ("un cero en medio", lambda f: cb.codifica("12\x0045"), cb.ErrorCifras,
      "CB_ERROR_NO_SON_CIFRAS", None),
     ("18 cifras", lambda f: cb.codifica("1" * 18), cb.ErrorCifras, "CB_ERROR_DEMASIADAS_CIFRAS",
-     ["--cifras", "1" * 18]),
+     None),
     ("control de una letra", lambda f: cb.digito_de_control("x"), cb.ErrorCifras,
      "CB_ERROR_NO_SON_CIFRAS", None),
     ("dibujo de letras", lambda f: cb.dibuja("12a"), cb.ErrorCifras, "CB_ERROR_NO_SON_CIFRAS",
@@ -110,13 +114,13 @@ ERRORES = [
     ("bytes que no son una imagen", lambda f: cb.lee(b"hola\n"), cb.ErrorImagen,
      "CB_ERROR_NO_ES_IMAGEN", None),
     ("imagen cortada", lambda f: cb.lee(f["cortada"]), cb.ErrorImagen, "CB_ERROR_IMAGEN_CORTADA",
-     ["--leer", "cortada"]),
+     None),
     ("imagen cortada en memoria", lambda f: cb.lee(f["cortada"].read_bytes()), cb.ErrorImagen,
      "CB_ERROR_IMAGEN_CORTADA", None),
     ("imagen de 400 megapixeles", lambda f: cb.lee(f["enorme"]), cb.ErrorImagen,
-     "CB_ERROR_IMAGEN_ENORME", ["--leer", "enorme"]),
+     "CB_ERROR_IMAGEN_ENORME", None),
     ("PNG de dos millones de pixeles de ancho", lambda f: cb.lee(f["lado"]), cb.ErrorImagen,
-     "CB_ERROR_LADO_EXCESIVO", ["--leer", "lado"]),
+     "CB_ERROR_LADO_EXCESIVO", None),
     ("imagen sin codigo", lambda f: cb.lee(f["blanca"]), cb.ErrorSinCodigo,
      "CB_ERROR_SIN_CODIGO", ["--leer", "blanca"]),
     ("pixeles sin codigo", lambda f: cb.lee(np.full((40, 60), 255, np.uint8)), cb.ErrorSinCodigo,

@@ -11,6 +11,7 @@ import pathlib
 import pickle
 import pydoc
 import re
+import subprocess
 
 import pytest
 
@@ -81,23 +82,29 @@ DIBUJOS = [
 ]
 
 
+def sin_contador(dibujo):
+    """cairo numbers an SVG's surface by a count of the process's surfaces: left out."""
+    return re.sub(rb'id="surface[0-9]+"', b'id="surface"', dibujo)
+
+
 @pytest.mark.parametrize("cifras, opciones, argumentos, formato", DIBUJOS)
 def test_dibuja_como_el_programa(dibujos, tmp_path, cifras, opciones, argumentos, formato):
-    esperado = dibujos(cifras, *argumentos, sufijo=formato).read_bytes()
+    esperado = sin_contador(dibujos(cifras, *argumentos, sufijo=formato).read_bytes())
     codigo = codigo_barras.codifica(cifras)
     # To bytes, from the digits, the Codigo or its elements.
     for dado in (cifras, codigo, list(codigo.elementos)):
-        assert codigo_barras.dibuja(dado, formato=formato, **opciones) == esperado
-    # To a path, str or PathLike, the format from its suffix; to a binary file object.
+        assert sin_contador(codigo_barras.dibuja(dado, formato=formato, **opciones)) == esperado
+    # To a path, str, bytes or PathLike, the format from its suffix; to a binary file object.
     ruta = tmp_path / ("dibujo." + formato)
-    assert codigo_barras.dibuja(cifras, str(ruta), **opciones) is None
-    assert ruta.read_bytes() == esperado
-    ruta.unlink()
+    for destino in (str(ruta), bytes(ruta), ruta):
+        assert codigo_barras.dibuja(cifras, destino, **opciones) is None
+        assert sin_contador(ruta.read_bytes()) == esperado
+        ruta.unlink()
     codigo_barras.dibuja(cifras, destino=ruta, **opciones)
-    assert ruta.read_bytes() == esperado
+    assert sin_contador(ruta.read_bytes()) == esperado
     salida = io.BytesIO()
     assert codigo_barras.dibuja(cifras, salida, formato=formato, **opciones) is None
-    assert salida.getvalue() == esperado
+    assert sin_contador(salida.getvalue()) == esperado
 
 
 def test_dibuja_a_un_fichero_sin_almacen(tmp_path):
@@ -126,7 +133,12 @@ def test_dibuja_pdf_y_copias(tmp_path):
     unica = codigo_barras.dibuja("12345", etiqueta=True, formato="pdf")
     assert unica.startswith(b"%PDF")
     copias = codigo_barras.dibuja("12345", etiqueta=True, copias=3)
-    assert copias.startswith(b"%PDF") and copias.count(b"/Type /Page\n") == 3
+    hoja = codigo_barras.dibuja("12345", etiqueta=True, copias=30, columnas=3, filas=8,
+                                hoja_ancho_mm=210, hoja_alto_mm=297, margen_mm=(10, 5, 10, 5))
+    for pdf, paginas in ((unica, 1), (copias, 3), (hoja, 2)):
+        informe = subprocess.run(["pdfinfo", "-"], input=pdf, capture_output=True,
+                                 check=True).stdout.decode()
+        assert re.search(r"^Pages: +%d$" % paginas, informe, re.M), informe
     codigo_barras.dibuja("12345", tmp_path / "etiqueta.pdf", etiqueta=True)
     assert (tmp_path / "etiqueta.pdf").read_bytes().startswith(b"%PDF")
 
