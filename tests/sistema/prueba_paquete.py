@@ -230,7 +230,7 @@ class PruebaPaquete(unittest.TestCase):
         depends = self.campo("python3-codigo-barras", "Depends")
         version = "%d.%d" % sys.version_info[:2]
         self.assertIn("python3 (>= %s~)" % version, depends)
-        self.assertRegex(depends, r"\blibcodigo-barras[0-9]+ \(>= ")
+        self.assertRegex(depends, r"\blibcodigo-barras[0-9]+ \(= %s\)" % re.escape(VERSION))
         raiz = tempfile.mkdtemp(dir=self.directorio.name)
         biblioteca = [p for p in self.debs if re.fullmatch(r"libcodigo-barras[0-9]+", p)]
         for paquete in ["python3-codigo-barras", *biblioteca]:
