@@ -215,7 +215,7 @@ def test_sitio_de_un_codigo(etiqueta):
     """The place of a code: its middle lies among the bars, its length is that of the bars
     from the first to the last, and it is level."""
     _, gris = etiqueta
-    hallado = codigo_barras.lee(gris)
+    (hallado,) = codigo_barras.lee_todos(gris)
     filas, columnas = np.nonzero(gris < 128)
     barras = filas < hallado.y + hallado.alto / 2
     izquierda, derecha = columnas[barras].min(), columnas[barras].max() + 1
@@ -224,9 +224,19 @@ def test_sitio_de_un_codigo(etiqueta):
     assert hallado.angulo == pytest.approx(0, abs=0.02) or \
         abs(abs(hallado.angulo) - np.pi) < 0.02
     # Turned a quarter, the code is read upright.
-    girado = codigo_barras.lee(np.rot90(gris))
+    (girado,) = codigo_barras.lee_todos(np.rot90(gris))
     assert abs(np.cos(girado.angulo)) < 0.05
     assert girado.largo == pytest.approx(hallado.largo, rel=0.05)
+
+
+@pytest.mark.xfail(strict=True, reason="the library's reading of one code (todos = 0) gives "
+                   "its digits but no place: x, y, largo, alto and angulo come back 0")
+def test_lee_da_el_sitio(etiqueta):
+    """One code read comes with its place, as every code read does."""
+    _, gris = etiqueta
+    uno, (de_todos,) = codigo_barras.lee(gris), codigo_barras.lee_todos(gris)
+    assert uno.cifras == de_todos.cifras
+    assert uno[2:] == pytest.approx(de_todos[2:], abs=1)
 
 
 # Labels pasted on a white page: digits and the top left corner of each, in two rows.
@@ -241,7 +251,7 @@ def test_lee_todos_con_sitios(dibujos, tmp_path):
         with Image.open(dibujos(cifras, "--etiqueta", "--ppp", "150", "--modulo", "0.5")) as im:
             gris = np.asarray(im.convert("L"))
         pagina[y:y + gris.shape[0], x:x + gris.shape[1]] = gris
-        sueltas.append((codigo_barras.lee(gris), x, y))
+        sueltas.append((codigo_barras.lee_todos(gris)[0], x, y))
     ruta = tmp_path / "pagina.png"
     Image.fromarray(pagina).save(ruta)
     lineas = programa("--leer", str(ruta), "--todos").stdout.splitlines()
