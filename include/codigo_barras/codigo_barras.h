@@ -185,6 +185,32 @@ typedef struct cb_opciones_imagen {
     int sin_texto;
     int copias;
     cb_hoja_etiquetas hoja;
+    /* A zero in each of the fields below keeps what the fields above draw. */
+    /* The stock's own label, in millimetres, centred in its cell: what a label drawn must fit
+     * and what the test page outlines; 0, the whole cell. */
+    double etiqueta_ancho_mm;
+    double etiqueta_alto_mm;
+    /* A printer's correction on a sheet: everything on the page moves desplaza_mm (x to the
+     * right, y down, either sign) and is stretched by escala from the page's top left corner
+     * (0 is 1), without changing the stock's pitch. */
+    double desplaza_mm[2];
+    double escala[2];
+    /* On a sheet, the outlines of the page and of every label and a millimetre ruler along
+     * the top and left edges, drawn on every page; a sheet with no code is one page of them
+     * alone: the test page, to print on plain paper and hold against the stock. */
+    int prueba;
+    /* The check digit under the bars run into the others, as "123453", instead of apart. */
+    int control_junto;
+    /* Copies collated: every code once, then every code again (abab), where they otherwise
+     * come one after another (aabb). */
+    int por_juegos;
+    /* A line of UTF-8 text on the label, alto_texto_mm high (0: 3 mm), below the digits or
+     * with texto_arriba above the bars; NULL for none. */
+    const char *texto;
+    double alto_texto_mm;
+    int texto_arriba;
+    /* A PDF's title; NULL for the first code's digits. */
+    const char *titulo;
 } cb_opciones_imagen;
 
 /* PNG, the window's picture, and a label's 0.33 mm, 15 mm and 300 pixels per inch, one copy,
@@ -238,7 +264,18 @@ CB_PUBLICA int cb_hay_letra_de_etiqueta(void);
 typedef struct cb_hoja cb_hoja;
 CB_PUBLICA int cb_hoja_abre(const cb_opciones_imagen *opciones, cb_escritor escribe, void *cierre,
                             cb_hoja **hoja);
+/* A sheet as SVG, one document a page: abre gives the writer of page pagina (from 0) before
+ * it is drawn, returning 0 or an errno value; cierra is called once the page is written, or
+ * with completa 0 when it failed or the sheet ends early. The format must be CB_FORMATO_SVG
+ * and the sheet must have columns. */
+typedef int (*cb_abre_pagina)(void *cierre, int pagina, cb_escritor *escribe, void **cierre_pagina);
+typedef int (*cb_cierra_pagina)(void *cierre, int pagina, void *cierre_pagina, int completa);
+CB_PUBLICA int cb_hoja_abre_paginas(const cb_opciones_imagen *opciones, cb_abre_pagina abre,
+                                    cb_cierra_pagina cierra, void *cierre, cb_hoja **hoja);
 CB_PUBLICA int cb_hoja_anade(cb_hoja *hoja, const int *elementos, int cuantos);
+/* The same with texto on the label in place of the options' (NULL for none). */
+CB_PUBLICA int cb_hoja_anade_con_texto(cb_hoja *hoja, const int *elementos, int cuantos,
+                                       const char *texto);
 /* Finishes the document and frees the hoja. */
 CB_PUBLICA int cb_hoja_cierra(cb_hoja *hoja);
 

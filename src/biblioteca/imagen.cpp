@@ -9,9 +9,51 @@
 
 void cb_opciones_imagen_defecto(cb_opciones_imagen *opciones)
 {
-    if (opciones != nullptr)
-        *opciones = {
-            CB_FORMATO_PNG, 0, MODULO_MM_DEFECTO, ALTO_MM_DEFECTO, PPP_DEFECTO, 0, 0, 0, 1, {}};
+    if (opciones == nullptr)
+        return;
+    *opciones = {};
+    opciones->formato = CB_FORMATO_PNG;
+    opciones->modulo_mm = MODULO_MM_DEFECTO;
+    opciones->alto_mm = ALTO_MM_DEFECTO;
+    opciones->ppp = PPP_DEFECTO;
+    opciones->copias = 1;
+}
+
+// The printer's correction may move the page by at most this much, and stretch it by a share
+// between these.
+constexpr double MAX_DESPLAZA_MM = 100;
+constexpr double MIN_ESCALA = 0.5, MAX_ESCALA = 2;
+constexpr double MIN_ALTO_TEXTO_MM = 0.5, MAX_ALTO_TEXTO_MM = 100;
+constexpr double MAX_LADO_ETIQUETA_MM = 2000;
+
+static bool en_intervalo(double valor, double minimo, double maximo)
+{
+    return std::isfinite(valor) && valor >= minimo && valor <= maximo;
+}
+
+// The fields after the sheet, their zeros turned into what they stand for; false for values
+// that cannot be drawn.
+static bool opciones_anadidas(const cb_opciones_imagen *opciones, opciones_imagen *o)
+{
+    o->etiqueta_ancho_mm = opciones->etiqueta_ancho_mm;
+    o->etiqueta_alto_mm = opciones->etiqueta_alto_mm;
+    bool bien = en_intervalo(o->etiqueta_ancho_mm, 0, MAX_LADO_ETIQUETA_MM) &&
+                en_intervalo(o->etiqueta_alto_mm, 0, MAX_LADO_ETIQUETA_MM);
+    for (int eje = 0; eje < 2; eje++) {
+        o->desplaza_mm[eje] = opciones->desplaza_mm[eje];
+        o->escala[eje] = opciones->escala[eje] == 0 ? 1 : opciones->escala[eje];
+        bien = bien && en_intervalo(o->desplaza_mm[eje], -MAX_DESPLAZA_MM, MAX_DESPLAZA_MM) &&
+               en_intervalo(o->escala[eje], MIN_ESCALA, MAX_ESCALA);
+    }
+    o->prueba = opciones->prueba != 0;
+    o->control_junto = opciones->control_junto != 0;
+    o->por_juegos = opciones->por_juegos != 0;
+    o->texto = opciones->texto;
+    o->alto_texto_mm =
+        opciones->alto_texto_mm == 0 ? ALTO_TEXTO_MM_DEFECTO : opciones->alto_texto_mm;
+    o->texto_arriba = opciones->texto_arriba != 0;
+    o->titulo = opciones->titulo;
+    return bien && en_intervalo(o->alto_texto_mm, MIN_ALTO_TEXTO_MM, MAX_ALTO_TEXTO_MM);
 }
 
 static bool positivo(double valor)
@@ -35,6 +77,8 @@ static bool opciones_del_modulo(const cb_opciones_imagen *opciones, opciones_ima
           opciones->sin_texto != 0,
           opciones->copias,
           h};
+    if (!opciones_anadidas(opciones, o))
+        return false;
     if (!o->etiqueta)
         return true;
     bool medidas = positivo(o->modulo_mm) && positivo(o->alto_mm) && o->ppp > 0 &&
@@ -243,13 +287,45 @@ try {
     return error_de_excepcion();
 }
 
-int cb_hoja_anade(cb_hoja *hoja, const int *elementos, int cuantos)
+int cb_hoja_abre_paginas(const cb_opciones_imagen *opciones, cb_abre_pagina abre,
+                         cb_cierra_pagina cierra, void *cierre, cb_hoja **hoja)
+try {
+    opciones_imagen o;
+    if (hoja == nullptr || abre == nullptr || cierra == nullptr ||
+        !opciones_del_modulo(opciones, &o) || opciones->formato != CB_FORMATO_SVG || !o.etiqueta ||
+        o.hoja.columnas == 0)
+        return CB_ERROR_ARGUMENTO;
+    *hoja = nullptr;
+    const tabla_imagen *tabla = modulo_imagen();
+    if (tabla == nullptr)
+        return CB_ERROR_MODULO;
+    cb_hoja *nueva = static_cast<cb_hoja *>(malloc(sizeof(cb_hoja)));
+    if (nueva == nullptr)
+        return CB_ERROR_MEMORIA;
+    nueva->tabla = tabla;
+    nueva->hoja = tabla->abre_hoja_svg(o, abre, cierra, cierre);
+    if (nueva->hoja == nullptr) {
+        free(nueva);
+        return CB_ERROR_MEMORIA;
+    }
+    *hoja = nueva;
+    return CB_BIEN;
+} catch (...) {
+    return error_de_excepcion();
+}
+
+int cb_hoja_anade_con_texto(cb_hoja *hoja, const int *elementos, int cuantos, const char *texto)
 try {
     if (hoja == nullptr || !codigo_valido(elementos, cuantos))
         return CB_ERROR_ARGUMENTO;
-    return error_de_sistema(hoja->tabla->anade_pagina(hoja->hoja, elementos, cuantos));
+    return error_de_sistema(hoja->tabla->anade_pagina(hoja->hoja, elementos, cuantos, texto));
 } catch (...) {
     return error_de_excepcion();
+}
+
+int cb_hoja_anade(cb_hoja *hoja, const int *elementos, int cuantos)
+{
+    return cb_hoja_anade_con_texto(hoja, elementos, cuantos, nullptr);
 }
 
 int cb_hoja_cierra(cb_hoja *hoja)

@@ -5,6 +5,7 @@
 #include "lotes.h"
 #include "mensajes.h"
 #include "modulos.h"
+#include "paginas_svg.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -136,6 +137,8 @@ static int comprueba_combinacion(const peticion &pedido)
         (pedido.cifras != nullptr) + (pedido.barras != nullptr) + (pedido.leer != nullptr);
     if (conversiones > 1)
         return informa(SALIDA_USO, "'--cifras', '--barras' y '--leer' no van juntas");
+    if (conversiones == 0 && pedido.prueba && !pedido.ventana)
+        return SALIDA_BIEN;
     if (conversiones == 0) {
         if (alguna_imagen(pedido) || pedido.ventana)
             return informa(SALIDA_USO, "las imagenes y '--ventana' necesitan '--cifras', "
@@ -224,6 +227,45 @@ static int comprueba(const std::string &motivo)
     return motivo.empty() ? SALIDA_BIEN : informa(SALIDA_FALLO, "%s", motivo.c_str());
 }
 
+// A sheet as SVG pages, of the code or, with --prueba and no code, the test page alone.
+static int escribe_paginas_svg(const peticion &pedido, const cb_opciones_imagen &opciones,
+                               const cb_codigo *codigo)
+{
+    paginas_svg *paginas;
+    int resultado = abre_paginas_svg(opciones, pedido.imagen[CB_FORMATO_SVG], &paginas);
+    if (resultado != SALIDA_BIEN)
+        return resultado;
+    if (codigo != nullptr)
+        anade_a_paginas_svg(paginas, codigo->elementos, codigo->cuantos, nullptr);
+    return cierra_paginas_svg(paginas, codigo != nullptr);
+}
+
+// --prueba with no code: the test page, as a PDF and as SVG.
+static int escribe_prueba(const peticion &pedido, const cb_opciones_imagen &opciones)
+{
+    const char *pdf = pedido.imagen[CB_FORMATO_PDF];
+    if (pdf != nullptr) {
+        cb_fichero *fichero;
+        cb_hoja *hoja = nullptr;
+        cb_opciones_imagen en_pdf = opciones;
+        en_pdf.formato = CB_FORMATO_PDF;
+        int error = cb_fichero_abre(pdf, &fichero);
+        if (error == CB_BIEN) {
+            error = cb_hoja_abre(&en_pdf, cb_fichero_escribe, fichero, &hoja);
+            if (error == CB_BIEN)
+                error = cb_hoja_cierra(hoja);
+            int al_cerrar = cb_fichero_cierra(fichero, error == CB_BIEN);
+            error = error != CB_BIEN ? error : al_cerrar;
+        }
+        if (error != CB_BIEN)
+            return informa(SALIDA_FALLO, "no se puede escribir %s: %s", visible(pdf).c_str(),
+                           razon(numero_de_error(error)));
+    }
+    if (pedido.imagen[CB_FORMATO_SVG] != nullptr)
+        return escribe_paginas_svg(pedido, opciones, nullptr);
+    return SALIDA_BIEN;
+}
+
 static int escribe_imagenes(const peticion &pedido, const cb_opciones_imagen &opciones,
                             const cb_codigo &codigo)
 {
@@ -231,6 +273,12 @@ static int escribe_imagenes(const peticion &pedido, const cb_opciones_imagen &op
         const char *ruta = pedido.imagen[formato];
         if (ruta == nullptr)
             continue;
+        if (formato == CB_FORMATO_SVG && opciones.hoja.columnas > 0) {
+            int resultado = escribe_paginas_svg(pedido, opciones, &codigo);
+            if (resultado != SALIDA_BIEN)
+                return resultado;
+            continue;
+        }
         cb_opciones_imagen en_formato = opciones;
         en_formato.formato = formato;
         int error = cb_imagen_a_fichero(codigo.elementos, codigo.cuantos, &en_formato, ruta);
@@ -336,6 +384,9 @@ int ejecuta_ordenes(int argc, char **argv)
         return termina_salida(
             lee_imagenes(rutas.data(), static_cast<int>(rutas.size()), pedido.todos));
     }
+    if (resultado == SALIDA_BIEN && pedido.cifras == nullptr && pedido.barras == nullptr &&
+        pedido.leer == nullptr)
+        return termina_salida(escribe_prueba(pedido, opciones));
     cb_codigo codigo;
     if (resultado == SALIDA_BIEN)
         resultado = convierte(pedido, opciones, &codigo);

@@ -34,6 +34,23 @@ struct peticion {
     const char *margen;
     const char *desde;
     const char *copias;
+    // A stock of one's own: its labels' size, their pitch and the first one's corner.
+    const char *medida_etiqueta;
+    const char *paso;
+    const char *primera;
+    // The printer's correction and the test page.
+    const char *desplaza;
+    const char *escala;
+    bool prueba;
+    // The digits under the bars, copies collated, the PDF's title.
+    bool control_junto;
+    bool por_juegos;
+    const char *titulo;
+    // A batch of CSV rows: the digits' column, the text's, its size and place.
+    const char *columna;
+    const char *texto;
+    const char *alto_texto;
+    bool texto_arriba;
     bool ventana;
     bool ayuda;
     bool version;
