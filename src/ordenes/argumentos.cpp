@@ -50,6 +50,7 @@ static const opcion_larga opciones_largas[] = {
     {"texto", 0, &peticion::texto, NINGUN_FORMATO, nullptr},
     {"alto-texto", 0, &peticion::alto_texto, NINGUN_FORMATO, nullptr},
     {"texto-arriba", 0, nullptr, NINGUN_FORMATO, &peticion::texto_arriba},
+    {"hojas", 0, nullptr, NINGUN_FORMATO, &peticion::hojas},
     {"ventana", 0, nullptr, NINGUN_FORMATO, &peticion::ventana},
     {"todos", 0, nullptr, NINGUN_FORMATO, &peticion::todos},
     {"help", 'h', nullptr, NINGUN_FORMATO, &peticion::ayuda},

@@ -8,6 +8,7 @@
 #include "ordenes.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -357,4 +358,35 @@ std::string motivo_celda(const cb_opciones_imagen &opciones, const int *elemento
     return "la etiqueta mide " + milimetros(ancho) + " x " + milimetros(alto) + " mm y no cabe " +
            (propia ? "en la etiqueta de la hoja" : "en la celda de la hoja") + ", de " +
            milimetros(ancho_sitio) + " x " + milimetros(alto_sitio) + " mm";
+}
+
+// A number as the listing gives it: a point, and no more decimals than it has.
+static std::string numero(double valor)
+{
+    char texto[32];
+    snprintf(texto, sizeof texto, "%.5f", valor);
+    std::string con_ceros = texto;
+    con_ceros.erase(con_ceros.find_last_not_of('0') + 1);
+    if (con_ceros.back() == '.')
+        con_ceros.pop_back();
+    return con_ceros;
+}
+
+void lista_hojas(std::string *texto)
+{
+    size_t cuantas;
+    const hoja_conocida *hojas = hojas_conocidas(&cuantas);
+    for (size_t k = 0; k < cuantas; k++) {
+        const hoja_conocida &h = hojas[k];
+        *texto += h.nombre;
+        *texto += '\t' + numero(h.ancho_mm) + 'x' + numero(h.alto_mm);
+        if (h.columnas > 0)
+            *texto += '\t' + std::to_string(h.columnas) + 'x' + std::to_string(h.filas) + '\t' +
+                      numero(h.etiqueta_ancho_mm) + 'x' + numero(h.etiqueta_alto_mm) + '\t' +
+                      numero(h.paso_x_mm) + 'x' + numero(h.paso_y_mm) + '\t' +
+                      numero(h.primera_x_mm) + ',' + numero(h.primera_y_mm);
+        if (h.otro_nombre != nullptr)
+            *texto += std::string("\t(") + h.otro_nombre + ")";
+        *texto += '\n';
+    }
 }

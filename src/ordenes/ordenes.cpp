@@ -137,7 +137,10 @@ static int comprueba_combinacion(const peticion &pedido)
         (pedido.cifras != nullptr) + (pedido.barras != nullptr) + (pedido.leer != nullptr);
     if (conversiones > 1)
         return informa(SALIDA_USO, "'--cifras', '--barras' y '--leer' no van juntas");
-    if (conversiones == 0 && pedido.prueba && !pedido.ventana)
+    if (pedido.hojas && (conversiones > 0 || alguna_imagen(pedido) || pedido.ventana ||
+                         pedido.etiqueta || pedido.prueba || pedido.hoja != nullptr))
+        return informa(SALIDA_USO, "'--hojas' va sola");
+    if (conversiones == 0 && (pedido.prueba || pedido.hojas) && !pedido.ventana)
         return SALIDA_BIEN;
     if (conversiones == 0) {
         if (alguna_imagen(pedido) || pedido.ventana)
@@ -383,6 +386,12 @@ int ejecuta_ordenes(int argc, char **argv)
         rutas.insert(rutas.end(), pedido.mas_lecturas.begin(), pedido.mas_lecturas.end());
         return termina_salida(
             lee_imagenes(rutas.data(), static_cast<int>(rutas.size()), pedido.todos));
+    }
+    if (resultado == SALIDA_BIEN && pedido.hojas) {
+        std::string texto;
+        lista_hojas(&texto);
+        fputs(texto.c_str(), stdout);
+        return termina_salida(SALIDA_BIEN);
     }
     if (resultado == SALIDA_BIEN && pedido.cifras == nullptr && pedido.barras == nullptr &&
         pedido.leer == nullptr)

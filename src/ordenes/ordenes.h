@@ -51,6 +51,8 @@ struct peticion {
     const char *texto;
     const char *alto_texto;
     bool texto_arriba;
+    // --hojas: the named stocks, listed.
+    bool hojas;
     bool ventana;
     bool ayuda;
     bool version;
@@ -93,6 +95,9 @@ int lee_opciones_etiqueta(const peticion &pedido, cb_opciones_imagen *opciones);
 // A plain decimal number, as in 0.33, 0,33 or 15 (only digits with entero), into *valor:
 // no sign, no exponent, no spaces. False for anything else.
 bool lee_numero(const char *texto, bool entero, double *valor);
+
+// --hojas: a line a named stock, its name and numbers in millimetres separated by tabs.
+void lista_hojas(std::string *texto);
 
 // Checks the sheet's options of pedido, once the label's are read, and reads them into
 // opciones->hoja and opciones->copias. Returns SALIDA_BIEN, or the status of the error,

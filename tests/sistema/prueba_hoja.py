@@ -134,7 +134,7 @@ class PruebaHoja(unittest.TestCase):
              300),
             # An own size in decimal commas, the printer's dots.
             (["--cifras", "-"], b"12345\n987\n",
-             ["--hoja", "100,5x150", "--rejilla", "1x3", "--margen", "2,5", "--ppp", "203",
+             ["--hoja", "100,5x150", "--rejilla", "1x3", "--margen", "2.5", "--ppp", "203",
               "--copias", "2"],
              (100.5, 150), (1, 3), (2.5,) * 4, 1,
              [leido("12345")] * 2 + [leido("987")] * 2, 203),
@@ -193,7 +193,8 @@ class PruebaHoja(unittest.TestCase):
             (["--cifras", "1", "--svg", "e.svg", "--sin-texto"], SALIDA_USO,
              b"'--sin-texto' solo vale con '--etiqueta'"),
             (base + ["--hoja", "B5"], SALIDA_VALOR_MALO,
-             b"'--hoja' necesita A4, A5, carta o ANCHOxALTO"),
+             b"'--hoja' necesita un nombre (A4, A5, A6, carta, letter, legal, 4x6in o una "
+             b"hoja de etiquetas como A4-3x8-70x37"),
             (base + ["--hoja", "5x150"], SALIDA_VALOR_MALO, b"no '5x150'"),
             (base + ["--hoja", "100x"], SALIDA_VALOR_MALO, b"no '100x'"),
             (base + ["--hoja", "A4", "--rejilla", "0x3"], SALIDA_VALOR_MALO,
@@ -205,6 +206,10 @@ class PruebaHoja(unittest.TestCase):
              b"no dejan sitio"),
             (base + ["--hoja", "A4", "--margen", "1,2,3"], SALIDA_VALOR_MALO,
              b"'--margen' necesita milimetros, uno o cuatro"),
+            # Two values are no margin, and a lone decimal comma reads as two.
+            (base + ["--hoja", "A4", "--margen", "5,10"], SALIDA_VALOR_MALO,
+             b"'--margen' necesita milimetros, uno o cuatro: MM o SUP,DER,INF,IZQ (con coma "
+             b"decimal, SUP;DER;INF;IZQ), no '5,10'"),
             (base + ["--copias", "0"], SALIDA_VALOR_MALO, b"'--copias' necesita"),
         ]
         for args, esperado, motivo in casos:
