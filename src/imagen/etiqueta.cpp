@@ -259,9 +259,10 @@ void dibuja_etiqueta(const lienzo &l, const int *elementos, int cuantos,
     pon_gris(l, NEGRO);
     for (size_t k = 0; k < n; k++)
         if (gris_de_pieza(piezas[k].tipo) == NEGRO)
-            cairo_rectangle(cr, x0 + piezas[k].inicio * m + medidas.holgura, arriba,
+            cairo_rectangle(cr, x0 + piezas[k].inicio * m + medidas.holgura,
+                            arriba + medidas.holgura,
                             piezas[k].ancho * m - medidas.reduccion - 2 * medidas.holgura,
-                            medidas.alto_barras);
+                            medidas.alto_barras - 2 * medidas.holgura);
     cairo_fill(cr);
 
     if (!medidas.con_texto && medidas.texto == nullptr)

@@ -30,7 +30,7 @@ struct medidas_etiqueta {
     double alto;
     double reduccion; // taken off every bar's right edge
     bool con_texto;
-    double holgura; // taken off both edges of every bar, see mide_etiqueta
+    double holgura; // taken off all four edges of every bar, see mide_etiqueta
     bool control_junto;
     double izquierda; // the code's quiet zone starts here: a wide text centres the code
     double arriba;    // the bars' top
