@@ -161,6 +161,8 @@ static int lee_texto(const peticion &pedido, cb_opciones_imagen *opciones)
                        "'--%s' solo vale con una lista ('--cifras -' o "
                        "'--barras -')",
                        pedido.texto != nullptr ? "texto" : "columna");
+    if (pedido.texto != nullptr && pedido.columna == nullptr)
+        return informa(SALIDA_USO, "'--texto' necesita '--columna': la lista es de filas CSV");
     opciones->texto_arriba = pedido.texto_arriba;
     if (pedido.alto_texto == nullptr)
         return SALIDA_BIEN;
