@@ -42,6 +42,7 @@ PAQUETES = {
     "libcodigo-barras1": {
         "ficheros": [DIRECTORIO_MODULOS + "codigo_barras_imagen.so",
                      DIRECTORIO_MODULOS + "codigo_barras_lectura.so",
+                     DIRECTORIO_MODULOS + "codigo_barras_pdf.so",
                      DIRECTORIO_BIBLIOTECAS + "libcodigo_barras.so.1.0.0",
                      DIRECTORIO_BIBLIOTECAS + "libcodigo_barras.so.1"],
         "ejecutables": [],
@@ -49,7 +50,7 @@ PAQUETES = {
         "depende": [("cairo", r"libcairo2"), ("libpng", r"libpng16-16"),
                     ("libjpeg", r"libjpeg62-turbo"), ("C", r"libc6"),
                     ("the font", r"fonts-dejavu-core"), ("libacl", r"libacl1"),
-                    ("libattr", r"libattr1")],
+                    ("libattr", r"libattr1"), ("poppler", r"libpoppler-cpp0v5")],
     },
     "libcodigo-barras-dev": {
         "ficheros": ["./usr/include/codigo_barras/codigo_barras.h",
