@@ -347,14 +347,18 @@ typedef struct cb_lectura {
 CB_PUBLICA int cb_lee_gris(const unsigned char *pixeles, int ancho, int alto, size_t paso,
                            cb_lectura *leido);
 
-/* The code in a PNG, JPEG or PNM picture in memory, in a file, or read from a descriptor to
- * its end. */
+/* The code in a PNG, JPEG or PNM picture or a PDF's pages, in memory, in a file, or read from
+ * a descriptor to its end. */
 CB_PUBLICA int cb_lee_memoria(const unsigned char *datos, size_t largo, cb_lectura *leido);
 CB_PUBLICA int cb_lee_fichero(const char *ruta, cb_lectura *leido);
 CB_PUBLICA int cb_lee_descriptor(int descriptor, cb_lectura *leido);
 
 /* Every distinct code of a picture, in reading order: rows from the top, codes whose middles
- * lie within half a code's height of each other in one row, left to right within it. Each
+ * lie within half a code's height of each other in one row, left to right within it; rows as
+ * a sheet's, turned up to 20 degrees either way (the turn of the line from each code to its
+ * nearest neighbour on the right, within 30 degrees of level). A PDF's pages are read one
+ * under another, at 300 pixels per inch (less where they would come to more than half of
+ * CB_MAX_PIXELES_LECTURA); poppler is loaded only then. Each
  * with where it lies: its middle in pixels from the top left corner, its length along the
  * direction it was read in (angulo, in radians, y down) and the height of its bars. */
 typedef struct cb_hallado {
