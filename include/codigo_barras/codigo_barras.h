@@ -59,7 +59,7 @@ typedef enum cb_error {
     CB_ERROR_SISTEMA,           /* a system call or the caller's writer failed: see errno */
     CB_ERROR_MODULO,            /* the pictures' or the reader's code could not be loaded */
     CB_ERROR_DEMASIADO_GRANDE,  /* a PNG label of more pixels than CB_MAX_LADO_PNG allows */
-    CB_ERROR_NO_ES_IMAGEN,      /* neither PNG, JPEG nor PNM */
+    CB_ERROR_NO_ES_IMAGEN,      /* neither PNG, JPEG, PNM nor PDF */
     CB_ERROR_IMAGEN_CORTADA,    /* a picture whose data ends too soon */
     CB_ERROR_IMAGEN_DANADA,     /* a picture whose data is wrong */
     CB_ERROR_IMAGEN_ENORME,     /* a picture of more than CB_MAX_PIXELES_LECTURA pixels */
@@ -357,8 +357,9 @@ CB_PUBLICA int cb_lee_descriptor(int descriptor, cb_lectura *leido);
  * lie within half a code's height of each other in one row, left to right within it; rows as
  * a sheet's, turned up to 20 degrees either way (the turn of the line from each code to its
  * nearest neighbour on the right, within 30 degrees of level). A PDF's pages are read one
- * under another, at 300 pixels per inch (less where they would come to more than half of
- * CB_MAX_PIXELES_LECTURA); poppler is loaded only then. Each
+ * under another, at 300 pixels per inch, less where they would come to more than nine
+ * tenths of CB_MAX_PIXELES_LECTURA but never below 150 (more pages are
+ * CB_ERROR_IMAGEN_ENORME); poppler is loaded only then. Each
  * with where it lies: its middle in pixels from the top left corner, its length along the
  * direction it was read in (angulo, in radians, y down) and the height of its bars. */
 typedef struct cb_hallado {

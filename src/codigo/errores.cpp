@@ -18,7 +18,7 @@ static const char *const mensajes[CB_NUM_ERRORES] = {
     "error del sistema",
     "no se puede cargar el modulo de las imagenes o de la lectura",
     "la etiqueta PNG es demasiado grande",
-    "no es una imagen PNG, JPEG ni PNM",
+    "no es una imagen PNG, JPEG, PNM ni un PDF",
     "la imagen esta cortada: faltan datos al final",
     "la imagen esta danada",
     "la imagen es demasiado grande",

@@ -7,11 +7,14 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
+#include <new>
 #include <string>
 
 // Pixels per inch: a narrow width of 0.33 mm is about four pixels, a tenth of a millimetre
-// still more than one.
+// still more than one. Many pages are rendered at less, never below the least resolution at
+// which 0.33 mm is still two pixels: more pages than fit then are too large a picture.
 constexpr double PPP_PDF = 300;
+constexpr double PPP_MINIMO_PDF = 150;
 // White between two pages, in pixels: more than half a code's height, so that codes of two
 // pages never share a row of the reading order.
 constexpr int HUECO_ENTRE_PAGINAS = 150;
@@ -44,9 +47,12 @@ resultado_carga carga_pdf(const unsigned char *datos, size_t largo, long max_pix
         return CARGA_NO_ES_IMAGEN;
     std::vector<pagina_gris> paginas;
     // The white between the pages counts against the limit too.
-    resultado_pdf resultado = tabla->rinde(datos, largo, PPP_PDF, max_pixeles / 2, &paginas);
+    resultado_pdf resultado =
+        tabla->rinde(datos, largo, PPP_PDF, PPP_MINIMO_PDF, max_pixeles * 9 / 10, &paginas);
     if (resultado == PDF_SIN_MEMORIA)
         throw std::bad_alloc();
+    if (resultado == PDF_DEMASIADO_GRANDE)
+        return CARGA_DEMASIADO_GRANDE;
     if (resultado != PDF_BIEN)
         return CARGA_DANADA;
     int ancho = 0;

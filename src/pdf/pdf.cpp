@@ -17,8 +17,8 @@ constexpr double PUNTOS_POR_PULGADA = 72;
 // poppler's complaints about a damaged file would reach the caller's error stream.
 static void calla(const std::string &, void *) {}
 
-static resultado_pdf rinde(const unsigned char *datos, size_t largo, double ppp, long max_pixeles,
-                           std::vector<pagina_gris> *paginas)
+static resultado_pdf rinde(const unsigned char *datos, size_t largo, double ppp, double ppp_minimo,
+                           long max_pixeles, std::vector<pagina_gris> *paginas)
 try {
     paginas->clear();
     poppler::set_debug_error_function(calla, nullptr);
@@ -40,6 +40,8 @@ try {
     }
     if (pulgadas * ppp * ppp > static_cast<double>(max_pixeles))
         ppp = std::floor(std::sqrt(static_cast<double>(max_pixeles) / pulgadas));
+    if (ppp < ppp_minimo)
+        return PDF_DEMASIADO_GRANDE;
     poppler::page_renderer pintor;
     pintor.set_image_format(poppler::image::format_gray8);
     pintor.set_render_hint(poppler::page_renderer::antialiasing, true);

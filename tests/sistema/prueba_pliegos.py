@@ -330,6 +330,12 @@ class PruebaPliegos(unittest.TestCase):
                         "Image.open(sys.argv[1]).save(sys.argv[2], resolution=150)", foto,
                         escaneado], check=True, timeout=60)
         self.assertEqual(ejecuta("--leer", escaneado)[:2], (0, leido("12345").encode()))
+        # Thirty A4 pages at the least resolution, 150 pixels per inch, are too many.
+        grande = self.hoja("grande.pdf", "--cifras", "1", "--etiqueta", "--hoja", "A4-3x8-70x37",
+                           "--copias", "720")
+        estado, out, err = ejecuta("--leer", grande)
+        self.assertEqual((estado, out), (SALIDA_VALOR_MALO, b""))
+        self.assertIn(b"es demasiado grande", err)
         roto = os.path.join(self.dir, "roto.pdf")
         with open(roto, "wb") as f:
             f.write(b"%PDF-1.4\nnada mas\n")
