@@ -15,10 +15,26 @@
 #include <vector>
 
 // A sheet of one's own, each side in millimetres.
-constexpr double LADO_MINIMO_MM = 10;
-constexpr double LADO_MAXIMO_MM = 2000;
-constexpr int MAX_CELDAS_LADO = 100;
-constexpr int MAX_COPIAS = 10000;
+constexpr double LADO_MINIMO_MM = CB_MIN_LADO_HOJA_MM;
+constexpr double LADO_MAXIMO_MM = CB_MAX_LADO_HOJA_MM;
+constexpr int MAX_CELDAS_LADO = CB_MAX_CELDAS_LADO;
+constexpr int MAX_COPIAS = CB_MAX_COPIAS;
+
+// The sheet as it is read, before it goes into the options' fields.
+struct hoja_leida {
+    int columnas;
+    int filas;
+    double ancho_mm;
+    double alto_mm;
+    double margen_mm[4];
+};
+
+// Whether the margins leave the cells room.
+static bool con_sitio(const hoja_leida &h)
+{
+    return h.ancho_mm - h.margen_mm[1] - h.margen_mm[3] > 0 &&
+           h.alto_mm - h.margen_mm[0] - h.margen_mm[2] > 0;
+}
 constexpr const char *MARGEN_DEFECTO = "10";
 constexpr int LADOS_MARGEN = 4;
 
@@ -52,8 +68,8 @@ static const opcion_de_hoja de_una_medida[] = {
 
 int comprueba_uso_hoja(const peticion &pedido)
 {
-    bool etiqueta_pdf = pedido.etiqueta && pedido.imagen[CB_FORMATO_PDF] != nullptr;
-    bool etiqueta_svg = pedido.etiqueta && pedido.imagen[CB_FORMATO_SVG] != nullptr;
+    bool etiqueta_pdf = pedido.etiqueta && pedido.imagen[PEDIDO_PDF] != nullptr;
+    bool etiqueta_svg = pedido.etiqueta && pedido.imagen[PEDIDO_SVG] != nullptr;
     if (pedido.hoja != nullptr && !etiqueta_pdf && !etiqueta_svg)
         return informa(SALIDA_USO, "'--hoja' necesita '--etiqueta' y '--pdf' o '--svg'");
     if (pedido.prueba && pedido.hoja == nullptr)
@@ -62,7 +78,7 @@ int comprueba_uso_hoja(const peticion &pedido)
         return informa(SALIDA_USO, "'--copias' necesita '--etiqueta' y '--pdf'");
     if (pedido.por_juegos && pedido.copias == nullptr)
         return informa(SALIDA_USO, "'--por-juegos' solo vale con '--copias'");
-    if (pedido.titulo != nullptr && pedido.imagen[CB_FORMATO_PDF] == nullptr)
+    if (pedido.titulo != nullptr && pedido.imagen[PEDIDO_PDF] == nullptr)
         return informa(SALIDA_USO, "'--titulo' necesita '--pdf'");
     for (const opcion_de_hoja &opcion : opciones_de_hoja)
         if (pedido.*opcion.valor != nullptr && pedido.hoja == nullptr)
@@ -76,7 +92,7 @@ int comprueba_uso_hoja(const peticion &pedido)
     for (const opcion_de_hoja &opcion : de_una_medida)
         if (pedido.*opcion.valor != nullptr && pedido.medida_etiqueta == nullptr)
             return informa(SALIDA_USO, "'--%s' solo vale con '--medida-etiqueta'", opcion.nombre);
-    const char *svg = pedido.imagen[CB_FORMATO_SVG];
+    const char *svg = pedido.imagen[PEDIDO_SVG];
     if (pedido.hoja != nullptr && svg != nullptr &&
         ((strstr(svg, MARCA_NUMERO) == nullptr && strstr(svg, MARCA_NUMERO_CON_ANCHO) == nullptr) ||
          strstr(svg, MARCA_VALOR) != nullptr))
@@ -129,7 +145,7 @@ static bool lee_lista(const char *texto, bool signo, std::vector<double> *valore
     return true;
 }
 
-static int lee_tamano(const char *texto, cb_hoja_etiquetas *h)
+static int lee_tamano(const char *texto, hoja_leida *h)
 {
     const hoja_conocida *conocida = busca_hoja(texto);
     if (conocida != nullptr) {
@@ -148,7 +164,7 @@ static int lee_tamano(const char *texto, cb_hoja_etiquetas *h)
                    LADO_MINIMO_MM, LADO_MAXIMO_MM, visible(texto).c_str());
 }
 
-static int lee_rejilla(const char *texto, cb_hoja_etiquetas *h)
+static int lee_rejilla(const char *texto, hoja_leida *h)
 {
     double columnas = 1, filas = 1;
     if (texto == nullptr ||
@@ -173,7 +189,7 @@ static bool lee_margenes(const char *texto, double margen[LADOS_MARGEN])
     return true;
 }
 
-static int lee_margen(const char *texto, cb_hoja_etiquetas *h)
+static int lee_margen(const char *texto, hoja_leida *h)
 {
     const char *dado = texto != nullptr ? texto : MARGEN_DEFECTO;
     if (!lee_margenes(dado, h->margen_mm))
@@ -181,7 +197,7 @@ static int lee_margen(const char *texto, cb_hoja_etiquetas *h)
                        "'--margen' necesita milimetros, uno o cuatro: MM o SUP,DER,INF,IZQ "
                        "(con coma decimal, SUP;DER;INF;IZQ), no %s",
                        visible(dado).c_str());
-    if (cb_ancho_celda(h) > 0 && cb_alto_celda(h) > 0)
+    if (con_sitio(*h))
         return SALIDA_BIEN;
     return informa(SALIDA_FALLO, "los margenes %s no dejan sitio en una hoja de %s x %s mm",
                    visible(dado).c_str(), milimetros(h->ancho_mm).c_str(),
@@ -193,8 +209,7 @@ static int lee_margen(const char *texto, cb_hoja_etiquetas *h)
 // zero is zero.
 constexpr double HOLGURA_MARGEN_MM = 0.01;
 
-static int coloca_etiquetas(const hoja_conocida &s, cb_hoja_etiquetas *h,
-                            cb_opciones_imagen *opciones)
+static int coloca_etiquetas(const hoja_conocida &s, hoja_leida *h, cb_opciones_imagen *opciones)
 {
     h->columnas = s.columnas;
     h->filas = s.filas;
@@ -221,8 +236,7 @@ static int coloca_etiquetas(const hoja_conocida &s, cb_hoja_etiquetas *h,
 
 // --medida-etiqueta AxB, --paso AxB (the label's size when not given: no gaps) and --primera
 // X,Y (the labels centred on the page when not given).
-static int lee_medida_propia(const peticion &pedido, cb_hoja_etiquetas *h,
-                             cb_opciones_imagen *opciones)
+static int lee_medida_propia(const peticion &pedido, hoja_leida *h, cb_opciones_imagen *opciones)
 {
     hoja_conocida s = {};
     s.ancho_mm = h->ancho_mm;
@@ -305,7 +319,7 @@ static int lee_entero(const char *nombre, const char *texto, int maximo, int *va
 int lee_opciones_hoja(const peticion &pedido, cb_opciones_imagen *opciones)
 {
     opciones->copias = 1;
-    opciones->hoja = {};
+    opciones->columnas = 0;
     opciones->por_juegos = pedido.por_juegos;
     opciones->titulo = pedido.titulo;
     opciones->prueba = pedido.prueba;
@@ -316,7 +330,7 @@ int lee_opciones_hoja(const peticion &pedido, cb_opciones_imagen *opciones)
     }
     if (pedido.hoja == nullptr)
         return SALIDA_BIEN;
-    cb_hoja_etiquetas h = {};
+    hoja_leida h = {};
     int resultado = lee_tamano(pedido.hoja, &h);
     const hoja_conocida *conocida = busca_hoja(pedido.hoja);
     if (resultado == SALIDA_BIEN && conocida != nullptr && conocida->columnas > 0) {
@@ -334,8 +348,13 @@ int lee_opciones_hoja(const peticion &pedido, cb_opciones_imagen *opciones)
         resultado = lee_entero("desde", pedido.desde, h.columnas * h.filas, &desde);
     if (resultado != SALIDA_BIEN)
         return resultado;
-    h.desde = desde - 1;
-    opciones->hoja = h;
+    opciones->columnas = h.columnas;
+    opciones->filas = h.filas;
+    opciones->hoja_ancho_mm = h.ancho_mm;
+    opciones->hoja_alto_mm = h.alto_mm;
+    for (int k = 0; k < LADOS_MARGEN; k++)
+        opciones->margen_mm[k] = h.margen_mm[k];
+    opciones->desde = desde - 1;
     return SALIDA_BIEN;
 }
 
@@ -344,15 +363,15 @@ constexpr double HOLGURA_MM = 1e-6;
 
 std::string motivo_celda(const cb_opciones_imagen &opciones, const int *elementos, int cuantos)
 {
-    const cb_hoja_etiquetas &h = opciones.hoja;
-    if (!opciones.etiqueta || h.columnas == 0)
+    if (!opciones.etiqueta || opciones.columnas == 0)
         return std::string();
-    double ancho = 0, alto = 0;
+    double ancho = 0, alto = 0, ancho_celda = 0, alto_celda = 0;
     cb_tamano_etiqueta_mm(elementos, cuantos, &opciones, &ancho, &alto);
+    cb_tamano_celda(&opciones, &ancho_celda, &alto_celda);
     // The stock's own label, where it has one, else the cell.
     bool propia = opciones.etiqueta_ancho_mm > 0;
-    double ancho_sitio = propia ? opciones.etiqueta_ancho_mm : cb_ancho_celda(&h);
-    double alto_sitio = propia ? opciones.etiqueta_alto_mm : cb_alto_celda(&h);
+    double ancho_sitio = propia ? opciones.etiqueta_ancho_mm : ancho_celda;
+    double alto_sitio = propia ? opciones.etiqueta_alto_mm : alto_celda;
     if (ancho <= ancho_sitio + HOLGURA_MM && alto <= alto_sitio + HOLGURA_MM)
         return std::string();
     return "la etiqueta mide " + milimetros(ancho) + " x " + milimetros(alto) + " mm y no cabe " +

@@ -1,8 +1,10 @@
 #include "paginas_svg.h"
 
 #include "estados.h"
+#include "fichero.h"
 #include "lotes.h"
 #include "mensajes.h"
+#include "ordenes.h"
 
 #include <string>
 
@@ -28,13 +30,14 @@ static int abre_pagina(void *cierre, int pagina, cb_escritor *escribe, void **ci
 {
     paginas_svg *p = static_cast<paginas_svg *>(cierre);
     p->ruta = nombre_de_linea(p->plantilla, pagina + 1, "", nullptr, nullptr);
-    cb_fichero *fichero;
-    int error = cb_fichero_abre(p->ruta.c_str(), &fichero);
-    if (error != CB_BIEN) {
-        anota_fallo(p, numero_de_error(error), p->ruta);
+    destino *fichero = new destino();
+    int fallo = abre_destino(p->ruta.c_str(), fichero, copia_atributos_del_programa);
+    if (fallo != 0) {
+        delete fichero;
+        anota_fallo(p, fallo, p->ruta);
         return p->fallo;
     }
-    *escribe = cb_fichero_escribe;
+    *escribe = escribe_en_destino;
     *cierre_pagina = fichero;
     return 0;
 }
@@ -42,10 +45,12 @@ static int abre_pagina(void *cierre, int pagina, cb_escritor *escribe, void **ci
 static int cierra_pagina(void *cierre, int, void *cierre_pagina, int completa)
 {
     paginas_svg *p = static_cast<paginas_svg *>(cierre);
-    int error = cb_fichero_cierra(static_cast<cb_fichero *>(cierre_pagina), completa);
-    if (completa && error != CB_BIEN)
-        anota_fallo(p, numero_de_error(error), p->ruta);
-    return completa && error != CB_BIEN ? numero_de_error(error) : 0;
+    auto *fichero = static_cast<destino *>(cierre_pagina);
+    int fallo = cierra_destino(fichero, completa != 0);
+    delete fichero;
+    if (completa && fallo != 0)
+        anota_fallo(p, fallo, p->ruta);
+    return completa ? fallo : 0;
 }
 
 int abre_paginas_svg(const cb_opciones_imagen &opciones, const char *plantilla,
