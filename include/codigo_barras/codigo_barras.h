@@ -75,7 +75,7 @@ typedef enum cb_error {
     CB_ERROR_DEMASIADO_GRANDE,  /* a picture past the limits (a JPEG of more scans
                                    than CB_MAX_PASADAS_JPEG too), or sizes whose
                                    product overflows */
-    CB_ERROR_NO_ES_IMAGEN,      /* neither PNG, JPEG nor PNM */
+    CB_ERROR_NO_ES_IMAGEN,      /* neither PNG, JPEG, PNM nor PDF */
     CB_ERROR_IMAGEN_CORTADA,    /* a picture whose data ends too soon */
     CB_ERROR_IMAGEN_DANADA,     /* a picture whose data is wrong */
     CB_ERROR_IMAGEN_ENORME,     /* a picture of more than CB_MAX_PIXELES_LECTURA pixels */
@@ -199,7 +199,7 @@ CB_PUBLICA cb_error cb_disposicion(const int *elementos, int cuantos, cb_pieza *
  * .pdf, in any case) chooses it; with no such suffix, or no name (memory, a writer, a
  * descriptor), a single picture is a PNG and copies or a sheet a PDF. A format asked for
  * that the name's suffix contradicts, or copies or a sheet asked as PNG or SVG, is
- * CB_ERROR_ARGUMENTO. */
+ * CB_ERROR_ARGUMENTO: a sheet as SVG is one document a page, drawn by cb_hoja_abre_paginas. */
 #define CB_FORMATO_SEGUN_NOMBRE 0
 #define CB_FORMATO_PNG 1
 #define CB_FORMATO_SVG 2
@@ -247,6 +247,33 @@ typedef struct cb_opciones_imagen {
     double hoja_alto_mm;
     double margen_mm[4];
     int desde;
+    /* A zero in each of the fields below keeps what the fields above draw. */
+    /* The stock's own label, in millimetres, centred in its cell: what a label drawn must fit
+     * and what the test page outlines; 0, the whole cell. */
+    double etiqueta_ancho_mm;
+    double etiqueta_alto_mm;
+    /* A printer's correction on a sheet: everything on the page moves desplaza_mm (x to the
+     * right, y down, either sign, at most 100 mm) and is stretched by escala (0.5 to 2; 0 is 1)
+     * from the page's top left corner, without changing the stock's pitch. */
+    double desplaza_mm[2];
+    double escala[2];
+    /* On a sheet, the outlines of the page and of every label, with a cross at each label's
+     * middle, and two millimetre rulers across the page's middle, drawn on every page; a
+     * sheet with no code is one page of them alone: the test page, to print on plain paper
+     * and hold against the stock. */
+    int prueba;
+    /* The check digit under the bars run into the others, as "123453", instead of apart. */
+    int control_junto;
+    /* Copies collated: every code once, then every code again (abab), where they otherwise
+     * come one after another (aabb). */
+    int por_juegos;
+    /* A line of UTF-8 text on the label, alto_texto_mm high (0.5 to 100; 0: 3 mm), below the
+     * digits or with texto_arriba above the bars; NULL for none. */
+    const char *texto;
+    double alto_texto_mm;
+    int texto_arriba;
+    /* A PDF's title; NULL for the first code's digits. */
+    const char *titulo;
 } cb_opciones_imagen;
 
 /* CB_FORMATO_SEGUN_NOMBRE, the window's picture, and a label's 0.33 mm, 15 mm and 300 pixels
@@ -325,7 +352,18 @@ CB_PUBLICA cb_error cb_hay_letra_de_etiqueta(int *hay);
 typedef struct cb_hoja cb_hoja;
 CB_PUBLICA cb_error cb_hoja_abre(const cb_opciones_imagen *opciones, cb_escritor escribe,
                                  void *cierre, cb_hoja **hoja);
+/* A sheet as SVG, one document a page: abre gives the writer of page pagina (from 0) before
+ * it is drawn, returning 0 or an errno value; cierra is called once the page is written, or
+ * with completa 0 when it failed or the sheet ends early. The format must be CB_FORMATO_SVG
+ * and the sheet must have columns. Errors: those of the drawing calls. */
+typedef int (*cb_abre_pagina)(void *cierre, int pagina, cb_escritor *escribe, void **cierre_pagina);
+typedef int (*cb_cierra_pagina)(void *cierre, int pagina, void *cierre_pagina, int completa);
+CB_PUBLICA cb_error cb_hoja_abre_paginas(const cb_opciones_imagen *opciones, cb_abre_pagina abre,
+                                         cb_cierra_pagina cierra, void *cierre, cb_hoja **hoja);
 CB_PUBLICA cb_error cb_hoja_anade(cb_hoja *hoja, const int *elementos, int cuantos);
+/* The same with texto on the label in place of the options' (NULL for none). */
+CB_PUBLICA cb_error cb_hoja_anade_con_texto(cb_hoja *hoja, const int *elementos, int cuantos,
+                                            const char *texto);
 /* Finishes the document and frees the hoja, whatever it returns. */
 CB_PUBLICA cb_error cb_hoja_cierra(cb_hoja *hoja);
 
@@ -377,7 +415,8 @@ CB_PUBLICA void cb_opciones_lectura_defecto(cb_opciones_lectura *opciones);
  * its middle in pixels from the top left corner, its length along the direction it was read
  * in (angulo, in radians, y down) and the height of its bars. Reading order: rows from the
  * top, codes whose middles lie within half a code's height of each other in one row, left to
- * right within it. */
+ * right within it; rows as a sheet's, turned up to 20 degrees either way (the turn of the line
+ * from each code to its nearest neighbour on the right, within 30 degrees of level). */
 typedef struct cb_hallado {
     size_t tamano; /* sizeof(cb_hallado), set by the caller */
     char cifras[CB_TAM_CIFRAS];
@@ -395,7 +434,11 @@ typedef struct cb_lectura cb_lectura;
  * *lectura holds at least one code; CB_ERROR_SIN_CODIGO when there is none (and *lectura is
  * NULL). The file ruta is read as named ("-" is a file named "-"); a descriptor is read to
  * its end and left open; a grey picture is ancho x alto bytes, 0 black and 255 white, rows
- * paso bytes apart.
+ * paso bytes apart. A file, a descriptor or memory may hold a PNG, JPEG or PNM picture or a
+ * PDF, whose pages are read one under another (coordinates run down through them) at 300
+ * pixels per inch, less where they would come to more than nine tenths of
+ * CB_MAX_PIXELES_LECTURA but never below 150 (more pages are CB_ERROR_IMAGEN_ENORME);
+ * poppler is loaded only then.
  * Errors: CB_ERROR_ARGUMENTO, CB_ERROR_NO_ES_IMAGEN, CB_ERROR_IMAGEN_CORTADA,
  * CB_ERROR_IMAGEN_DANADA, CB_ERROR_IMAGEN_ENORME, CB_ERROR_LADO_EXCESIVO, CB_ERROR_SIN_CODIGO,
  * CB_ERROR_MEMORIA, CB_ERROR_MODULO, CB_ERROR_SISTEMA. */

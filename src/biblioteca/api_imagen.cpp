@@ -88,10 +88,29 @@ static bool hoja_valida(const cb_opciones_imagen &o)
            o.desde < o.columnas * o.filas;
 }
 
+// The printer's correction may move the page by at most this much, and stretch it by a share
+// between these; a line of text's size, and the largest label of a stock.
+constexpr double MAX_DESPLAZA_MM = 100;
+constexpr double MIN_ESCALA = 0.5, MAX_ESCALA = 2;
+constexpr double MIN_ALTO_TEXTO_MM = 0.5, MAX_ALTO_TEXTO_MM = 100;
+
+// The fields after version 2.0's, each 0 where it keeps what came before.
+static bool anadidas_en_rango(const cb_opciones_imagen &o)
+{
+    bool bien =
+        entre(o.etiqueta_ancho_mm, 0, CB_MAX_LADO_HOJA_MM) &&
+        entre(o.etiqueta_alto_mm, 0, CB_MAX_LADO_HOJA_MM) &&
+        (o.alto_texto_mm == 0 || entre(o.alto_texto_mm, MIN_ALTO_TEXTO_MM, MAX_ALTO_TEXTO_MM));
+    for (int eje = 0; eje < 2; eje++)
+        bien = bien && entre(o.desplaza_mm[eje], -MAX_DESPLAZA_MM, MAX_DESPLAZA_MM) &&
+               (o.escala[eje] == 0 || entre(o.escala[eje], MIN_ESCALA, MAX_ESCALA));
+    return bien;
+}
+
 // Every value in its range, whatever the picture: a caller's mistake shows at once.
 static bool valores_en_rango(const cb_opciones_imagen &o)
 {
-    return entre(o.formato, CB_FORMATO_SEGUN_NOMBRE, CB_FORMATO_PDF) &&
+    return anadidas_en_rango(o) && entre(o.formato, CB_FORMATO_SEGUN_NOMBRE, CB_FORMATO_PDF) &&
            entre(o.modulo_mm, CB_MIN_MODULO_MM, CB_MAX_MODULO_MM) &&
            entre(o.alto_mm, CB_MIN_ALTO_MM, CB_MAX_ALTO_MM) &&
            entre(o.ppp, CB_MIN_PPP, CB_MAX_PPP) && entre(o.reduccion_mm, 0, CB_MAX_REDUCCION_MM) &&
@@ -134,6 +153,19 @@ static opciones_imagen del_modulo(const cb_opciones_imagen &o)
     m.copias = o.copias;
     m.hoja = {o.columnas, o.filas, o.hoja_ancho_mm, o.hoja_alto_mm, {}, o.desde};
     memcpy(m.hoja.margen_mm, o.margen_mm, sizeof m.hoja.margen_mm);
+    m.etiqueta_ancho_mm = o.etiqueta_ancho_mm;
+    m.etiqueta_alto_mm = o.etiqueta_alto_mm;
+    for (int eje = 0; eje < 2; eje++) {
+        m.desplaza_mm[eje] = o.desplaza_mm[eje];
+        m.escala[eje] = o.escala[eje] == 0 ? 1 : o.escala[eje];
+    }
+    m.prueba = o.prueba != 0;
+    m.control_junto = o.control_junto != 0;
+    m.por_juegos = o.por_juegos != 0;
+    m.texto = o.texto;
+    m.alto_texto_mm = o.alto_texto_mm == 0 ? ALTO_TEXTO_MM_DEFECTO : o.alto_texto_mm;
+    m.texto_arriba = o.texto_arriba != 0;
+    m.titulo = o.titulo;
     return m;
 }
 
@@ -409,14 +441,48 @@ try {
     return error_de_excepcion();
 }
 
-cb_error cb_hoja_anade(cb_hoja *hoja, const int *elementos, int cuantos)
+cb_error cb_hoja_abre_paginas(const cb_opciones_imagen *opciones, cb_abre_pagina abre,
+                              cb_cierra_pagina cierra, void *cierre, cb_hoja **hoja)
+try {
+    if (hoja == nullptr)
+        return CB_ERROR_ARGUMENTO;
+    *hoja = nullptr;
+    cb_opciones_imagen o;
+    if (abre == nullptr || cierra == nullptr || !lee_opciones(opciones, &o) ||
+        !valores_en_rango(o) || o.formato != CB_FORMATO_SVG || !o.etiqueta || o.columnas == 0)
+        return CB_ERROR_ARGUMENTO;
+    const tabla_imagen *tabla = modulo_imagen();
+    if (tabla == nullptr)
+        return CB_ERROR_MODULO;
+    // Each page's writer is the caller's own, whose failure the sheet returns as errno.
+    cb_hoja *nueva = new (std::nothrow) cb_hoja{tabla, nullptr, {nullptr, nullptr, 0}};
+    if (nueva == nullptr)
+        return CB_ERROR_MEMORIA;
+    nueva->hoja = tabla->abre_hoja_svg(del_modulo(o), abre, cierra, cierre);
+    if (nueva->hoja == nullptr) {
+        delete nueva;
+        return CB_ERROR_MEMORIA;
+    }
+    *hoja = nueva;
+    return CB_BIEN;
+} catch (...) {
+    return error_de_excepcion();
+}
+
+cb_error cb_hoja_anade_con_texto(cb_hoja *hoja, const int *elementos, int cuantos,
+                                 const char *texto)
 try {
     if (hoja == nullptr || !codigo_valido(elementos, cuantos))
         return CB_ERROR_ARGUMENTO;
     return error_del_escritor(hoja->escritor,
-                              hoja->tabla->anade_pagina(hoja->hoja, elementos, cuantos));
+                              hoja->tabla->anade_pagina(hoja->hoja, elementos, cuantos, texto));
 } catch (...) {
     return error_de_excepcion();
+}
+
+cb_error cb_hoja_anade(cb_hoja *hoja, const int *elementos, int cuantos)
+{
+    return cb_hoja_anade_con_texto(hoja, elementos, cuantos, nullptr);
 }
 
 cb_error cb_hoja_cierra(cb_hoja *hoja)

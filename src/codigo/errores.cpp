@@ -29,7 +29,7 @@ static const error_conocido errores[] = {
     CB_ERROR_CON_NOMBRE(CB_ERROR_MODULO,
                         "no se puede cargar el modulo de las imagenes o de la lectura"),
     CB_ERROR_CON_NOMBRE(CB_ERROR_DEMASIADO_GRANDE, "la imagen pasa de los limites"),
-    CB_ERROR_CON_NOMBRE(CB_ERROR_NO_ES_IMAGEN, "no es una imagen PNG, JPEG ni PNM"),
+    CB_ERROR_CON_NOMBRE(CB_ERROR_NO_ES_IMAGEN, "no es una imagen PNG, JPEG, PNM ni un PDF"),
     CB_ERROR_CON_NOMBRE(CB_ERROR_IMAGEN_CORTADA, "la imagen esta cortada: faltan datos al final"),
     CB_ERROR_CON_NOMBRE(CB_ERROR_IMAGEN_DANADA, "la imagen esta danada"),
     CB_ERROR_CON_NOMBRE(CB_ERROR_IMAGEN_ENORME, "la imagen es demasiado grande"),

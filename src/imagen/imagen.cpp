@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 // OpenGL's default line width.
@@ -133,21 +134,14 @@ static void dibuja_ventana(const lienzo &l, const int *elementos, int cuantos)
     }
 }
 
-// The caller's writer, and the cause of its first failure: nothing is written after it.
-struct salida_bytes {
-    escritor_bytes escribe;
-    void *cierre;
-    int error;
-};
-
-static int escribe_salida(salida_bytes *s, const unsigned char *datos, size_t largo)
+int escribe_salida(salida_bytes *s, const unsigned char *datos, size_t largo)
 {
     if (s->error == 0 && largo > 0)
         s->error = s->escribe(s->cierre, datos, largo);
     return s->error;
 }
 
-static cairo_status_t escribe_bytes(void *cierre, const unsigned char *datos, unsigned int largo)
+cairo_status_t escribe_bytes(void *cierre, const unsigned char *datos, unsigned int largo)
 {
     salida_bytes *s = static_cast<salida_bytes *>(cierre);
     return escribe_salida(s, datos, largo) == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
@@ -159,12 +153,7 @@ static cairo_status_t escribe_bytes(void *cierre, const unsigned char *datos, un
 constexpr const char *ELEMENTO_RAIZ_SVG = "<svg";
 constexpr const char *BORDES_NITIDOS = " shape-rendering=\"crispEdges\"";
 
-struct flujo_svg {
-    salida_bytes *d;
-    size_t letras_raiz_vistas;
-};
-
-static cairo_status_t escribe_svg(void *cierre, const unsigned char *datos, unsigned int largo)
+cairo_status_t escribe_svg(void *cierre, const unsigned char *datos, unsigned int largo)
 {
     flujo_svg *flujo = static_cast<flujo_svg *>(cierre);
     size_t largo_raiz = strlen(ELEMENTO_RAIZ_SVG);
@@ -187,7 +176,7 @@ static cairo_status_t escribe_svg(void *cierre, const unsigned char *datos, unsi
     return escribe_bytes(flujo->d, datos, largo);
 }
 
-static int error_de_cairo(cairo_status_t estado, const salida_bytes &d)
+int error_de_cairo(cairo_status_t estado, const salida_bytes &d)
 {
     // A write that failed is the cause, whatever cairo made of it: its PDF surface can
     // even end in success after one.
@@ -203,19 +192,7 @@ static int error_de_cairo(cairo_status_t estado, const salida_bytes &d)
     }
 }
 
-// A picture's page: its size in the surface's unit, and the surface units in one unit of
-// the drawing (pixels for the window's picture; pixels, millimetres or, scaled to points,
-// millimetres for a label).
-struct pagina {
-    bool etiqueta;
-    double ancho;
-    double alto;
-    double escala;
-    medidas_etiqueta medidas;
-};
-
-static pagina mide_pagina(int formato, const int *elementos, int cuantos,
-                          const opciones_imagen &opciones)
+pagina mide_pagina(int formato, const int *elementos, int cuantos, const opciones_imagen &opciones)
 {
     if (!opciones.etiqueta)
         return {false,
@@ -230,7 +207,7 @@ static pagina mide_pagina(int formato, const int *elementos, int cuantos,
     return {true, medidas.ancho * escala, medidas.alto * escala, escala, medidas};
 }
 
-static void dibuja_pagina(const lienzo &l, const pagina &p, const int *elementos, int cuantos)
+void dibuja_pagina(const lienzo &l, const pagina &p, const int *elementos, int cuantos)
 {
     cairo_scale(l.cr, p.escala, p.escala);
     if (p.etiqueta)
@@ -239,7 +216,7 @@ static void dibuja_pagina(const lienzo &l, const pagina &p, const int *elementos
         dibuja_ventana(l, elementos, cuantos);
 }
 
-static cairo_surface_t *superficie_vectorial(int formato, flujo_svg *flujo, const pagina &p)
+cairo_surface_t *superficie_vectorial(int formato, flujo_svg *flujo, const pagina &p)
 {
     if (formato == CB_FORMATO_PDF)
         return cairo_pdf_surface_create_for_stream(escribe_bytes, flujo->d, p.ancho, p.alto);
@@ -292,6 +269,29 @@ static int escribe_salida_png(void *cierre, const unsigned char *datos, size_t l
     return escribe_salida(static_cast<salida_bytes *>(cierre), datos, largo);
 }
 
+// The PDF's title: the one asked for, or the code's digits.
+void pon_titulo(cairo_surface_t *superficie, const opciones_imagen &opciones, const int *elementos,
+                int cuantos)
+{
+    std::string titulo = opciones.titulo != nullptr
+                             ? std::string(opciones.titulo)
+                             : texto_de_cifras(elementos, cuantos, opciones.control_junto);
+    cairo_pdf_surface_set_metadata(superficie, CAIRO_PDF_METADATA_TITLE, titulo.c_str());
+}
+
+std::string texto_de_cifras(const int *elementos, int cuantos, bool control_junto)
+{
+    std::string texto;
+    int grupos = cuantos / CB_ELEMENTOS_POR_GRUPO;
+    for (int g = 1; g < grupos - 1; g++) {
+        int cifra = cb_cifra_de_grupo(elementos + g * CB_ELEMENTOS_POR_GRUPO);
+        if (g == grupos - 2 && !control_junto && g > 1)
+            texto += ' ';
+        texto += cifra >= 0 ? static_cast<char>('0' + cifra) : '?';
+    }
+    return texto;
+}
+
 // A label's PDF of copies, or a sheet, is a document of many pages.
 static int escribe_hoja(escritor_bytes escribe, void *cierre, const int *elementos, int cuantos,
                         const opciones_imagen &opciones)
@@ -299,7 +299,7 @@ static int escribe_hoja(escritor_bytes escribe, void *cierre, const int *element
     hoja_pdf *hoja = abre_hoja_pdf(opciones, escribe, cierre);
     if (hoja == nullptr)
         return ENOMEM;
-    int fallo = anade_pagina(hoja, elementos, cuantos);
+    int fallo = anade_pagina(hoja, elementos, cuantos, opciones.texto);
     int al_cerrar = cierra_hoja_pdf(hoja);
     return fallo != 0 ? fallo : al_cerrar;
 }
@@ -320,6 +320,8 @@ int dibuja_imagen(int formato, const int *elementos, int cuantos, const opciones
     pagina p = mide_pagina(formato, elementos, cuantos, opciones);
     flujo_svg flujo = {&d, 0};
     cairo_surface_t *superficie = superficie_vectorial(formato, &flujo, p);
+    if (formato == CB_FORMATO_PDF)
+        pon_titulo(superficie, opciones, elementos, cuantos);
     cairo_t *cr = cairo_create(superficie);
     dibuja_pagina({cr, false}, p, elementos, cuantos);
     cairo_status_t estado = cairo_status(cr);
@@ -331,107 +333,8 @@ int dibuja_imagen(int formato, const int *elementos, int cuantos, const opciones
     return error_de_cairo(estado, d);
 }
 
-struct hoja_pdf {
-    salida_bytes d;
-    cairo_surface_t *superficie;
-    opciones_imagen opciones;
-    // On a sheet: the next cell, and whether the page holds a label yet.
-    int celda;
-    bool pagina_empezada;
-};
-
-static bool en_hoja(const opciones_imagen &opciones)
-{
-    return opciones.etiqueta && opciones.hoja.columnas > 0;
-}
-
-hoja_pdf *abre_hoja_pdf(const opciones_imagen &opciones, escritor_bytes escribe, void *cierre)
-{
-    const hoja_etiquetas &h = opciones.hoja;
-    hoja_pdf *hoja =
-        new (std::nothrow) hoja_pdf{{escribe, cierre, 0}, nullptr, opciones, h.desde, false};
-    if (hoja == nullptr)
-        return nullptr;
-    // The first page's size is set when it is added, but for a sheet's.
-    double puntos = PUNTOS_POR_PULGADA / MM_POR_PULGADA;
-    hoja->superficie = en_hoja(opciones)
-                           ? cairo_pdf_surface_create_for_stream(
-                                 escribe_bytes, &hoja->d, h.ancho_mm * puntos, h.alto_mm * puntos)
-                           : cairo_pdf_surface_create_for_stream(escribe_bytes, &hoja->d,
-                                                                 ANCHO_INICIAL, alto_imagen());
-    return hoja;
-}
-
-// A length on a grid of dots, when the label is drawn on one.
-static double en_la_rejilla(double mm, const opciones_imagen &opciones)
-{
-    if (!opciones.en_puntos)
-        return mm;
-    double punto = MM_POR_PULGADA / opciones.ppp;
-    return std::round(mm / punto) * punto;
-}
-
-// The label centred in the sheet's next cell, after a new page when the page is full.
-static void anade_a_la_hoja(hoja_pdf *hoja, cairo_t *cr, const int *elementos, int cuantos)
-{
-    const opciones_imagen &o = hoja->opciones;
-    const hoja_etiquetas &h = o.hoja;
-    if (hoja->celda == h.columnas * h.filas) {
-        cairo_show_page(cr);
-        hoja->celda = 0;
-    }
-    medidas_etiqueta medidas = mide_etiqueta(elementos, cuantos, o);
-    double ancho = ancho_celda(h), alto = alto_celda(h);
-    int columna = hoja->celda % h.columnas, fila = hoja->celda / h.columnas;
-    double x = h.margen_mm[3] + columna * ancho + (ancho - medidas.ancho) / 2;
-    double y = h.margen_mm[0] + fila * alto + (alto - medidas.alto) / 2;
-    double puntos = PUNTOS_POR_PULGADA / MM_POR_PULGADA;
-    cairo_save(cr);
-    cairo_scale(cr, puntos, puntos);
-    cairo_translate(cr, en_la_rejilla(x, o), en_la_rejilla(y, o));
-    dibuja_etiqueta({cr, false}, elementos, cuantos, medidas);
-    cairo_restore(cr);
-    hoja->celda++;
-    hoja->pagina_empezada = true;
-}
-
-int anade_pagina(hoja_pdf *hoja, const int *elementos, int cuantos)
-{
-    cairo_t *cr = cairo_create(hoja->superficie);
-    int copias = hoja->opciones.etiqueta ? std::max(1, hoja->opciones.copias) : 1;
-    for (int k = 0; k < copias; k++) {
-        if (en_hoja(hoja->opciones)) {
-            anade_a_la_hoja(hoja, cr, elementos, cuantos);
-            continue;
-        }
-        pagina p = mide_pagina(CB_FORMATO_PDF, elementos, cuantos, hoja->opciones);
-        cairo_pdf_surface_set_size(hoja->superficie, p.ancho, p.alto);
-        cairo_save(cr);
-        dibuja_pagina({cr, false}, p, elementos, cuantos);
-        cairo_restore(cr);
-        cairo_show_page(cr);
-    }
-    cairo_status_t estado = cairo_status(cr);
-    cairo_destroy(cr);
-    return error_de_cairo(estado, hoja->d);
-}
-
-int cierra_hoja_pdf(hoja_pdf *hoja)
-{
-    if (hoja->pagina_empezada && hoja->celda > 0) {
-        cairo_t *cr = cairo_create(hoja->superficie);
-        cairo_show_page(cr);
-        cairo_destroy(cr);
-    }
-    cairo_surface_finish(hoja->superficie);
-    int fallo = error_de_cairo(cairo_surface_status(hoja->superficie), hoja->d);
-    cairo_surface_destroy(hoja->superficie);
-    delete hoja;
-    return fallo;
-}
-
 extern "C" __attribute__((visibility("default"))) const tabla_imagen cb_modulo_imagen = {
-    dibuja_imagen,         abre_hoja_pdf,         anade_pagina,
-    cierra_hoja_pdf,       tamano_etiqueta_png,   tamano_etiqueta_mm,
-    hay_letra_de_etiqueta, copia_acl_y_atributos, suelta_letras,
+    dibuja_imagen,       abre_hoja_pdf,      anade_pagina,          cierra_hoja_pdf,
+    tamano_etiqueta_png, tamano_etiqueta_mm, hay_letra_de_etiqueta, copia_acl_y_atributos,
+    suelta_letras,       abre_hoja_svg,
 };

@@ -8,6 +8,12 @@
 #include <cmath>
 #include <cstddef>
 
+// A label's measures when none is given, and its line of text's size.
+constexpr double MODULO_MM_DEFECTO = 0.33;
+constexpr double ALTO_MM_DEFECTO = 15;
+constexpr int PPP_DEFECTO = 300;
+constexpr double ALTO_TEXTO_MM_DEFECTO = 3;
+
 // A sheet of labels: the page, in millimetres, split inside its margins (top, right, bottom,
 // left) into a grid of equal cells, filled row by row from the top left starting at cell
 // desde, one label centred in each.
@@ -24,7 +30,8 @@ struct hoja_etiquetas {
 // narrow width and bar height, in millimetres, and resolution for PNG, in pixels per inch.
 // With en_puntos, SVG and PDF put every edge on that resolution's grid of dots too.
 // reduccion_mm makes every bar narrower and every space wider (ink spread). A PDF of many
-// pages has each code copias times, on the cells of hoja when it has columns.
+// pages has each code copias times, on the cells of hoja when it has columns. The rest as
+// cb_opciones_imagen has them, with their defaults in place of zeros.
 struct opciones_imagen {
     bool etiqueta;
     double modulo_mm;
@@ -35,6 +42,17 @@ struct opciones_imagen {
     bool sin_texto = false;
     int copias = 1;
     hoja_etiquetas hoja = {};
+    double etiqueta_ancho_mm = 0; // the stock's label; 0, the cell
+    double etiqueta_alto_mm = 0;
+    double desplaza_mm[2] = {0, 0};
+    double escala[2] = {1, 1};
+    bool prueba = false;
+    bool control_junto = false;
+    bool por_juegos = false;
+    const char *texto = nullptr; // the caller's, for the length of the call
+    double alto_texto_mm = ALTO_TEXTO_MM_DEFECTO;
+    bool texto_arriba = false;
+    const char *titulo = nullptr;
 };
 
 constexpr double MM_POR_PULGADA = CB_MM_POR_PULGADA;
@@ -48,11 +66,6 @@ inline double alto_celda(const hoja_etiquetas &h)
 {
     return (h.alto_mm - h.margen_mm[0] - h.margen_mm[2]) / h.filas;
 }
-
-// A label's measures when none is given.
-constexpr double MODULO_MM_DEFECTO = 0.33;
-constexpr double ALTO_MM_DEFECTO = 15;
-constexpr int PPP_DEFECTO = 300;
 
 // The largest PNG label: a side, and all its pixels (one bit each while it is drawn).
 constexpr long MAX_LADO_PNG = CB_MAX_LADO_PNG;
@@ -90,10 +103,18 @@ int dibuja_imagen(int formato, const int *elementos, int cuantos, const opciones
 // that code's picture (with etiqueta, the label's), written as the pages come; a label
 // copias times, and on a sheet (hoja with columns) in the sheet's cells instead, as many
 // pages as they fill. A label must fit its cell (see tamano_etiqueta_mm).
+// As SVG, one document a page: abre gives each page's writer, cierra is told when the page
+// is written or dropped.
 struct hoja_pdf;
 hoja_pdf *abre_hoja_pdf(const opciones_imagen &opciones, escritor_bytes escribe, void *cierre);
-// Returns 0, or the errno value of what failed.
-int anade_pagina(hoja_pdf *hoja, const int *elementos, int cuantos);
+using abre_pagina_svg = int (*)(void *cierre, int pagina, escritor_bytes *escribe,
+                                void **cierre_pagina);
+using cierra_pagina_svg = int (*)(void *cierre, int pagina, void *cierre_pagina, int completa);
+hoja_pdf *abre_hoja_svg(const opciones_imagen &opciones, abre_pagina_svg abre,
+                        cierra_pagina_svg cierra, void *cierre);
+// Returns 0, or the errno value of what failed. texto is the label's line of text, or
+// nullptr.
+int anade_pagina(hoja_pdf *hoja, const int *elementos, int cuantos, const char *texto);
 // Finishes the document, with the sheet's last page, and frees the hoja; returns 0 or the
 // errno value of what failed.
 int cierra_hoja_pdf(hoja_pdf *hoja);

@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 #include <cstddef>
+#include <string>
 
 // A drawing in progress. With un_bit the surface has one bit a pixel, its alpha, set where
 // the picture is black.
@@ -29,7 +30,14 @@ struct medidas_etiqueta {
     double alto;
     double reduccion; // taken off every bar's right edge
     bool con_texto;
-    double holgura; // taken off both edges of every bar, see mide_etiqueta
+    double holgura; // taken off all four edges of every bar, see mide_etiqueta
+    bool control_junto;
+    double izquierda; // the code's quiet zone starts here: a wide text centres the code
+    double arriba;    // the bars' top
+    // The line of text, or nullptr: the size of its font and its baseline.
+    const char *texto;
+    double letra_texto;
+    double base_texto;
 };
 
 // In millimetres, on the grid of dots with en_puntos.
@@ -50,3 +58,41 @@ constexpr double PUNTOS_POR_PULGADA = 72.0;
 // with pixels_por_metro in a pHYs chunk unless it is 0. Returns 0 or an errno value.
 int codifica_png(cairo_surface_t *superficie, long pixeles_por_metro, escritor_bytes escribe,
                  void *cierre);
+
+// The caller's writer, and the cause of its first failure: nothing is written after it.
+struct salida_bytes {
+    escritor_bytes escribe;
+    void *cierre;
+    int error;
+};
+int escribe_salida(salida_bytes *s, const unsigned char *datos, size_t largo);
+// cairo's writers over a salida_bytes; escribe_svg adds crisp edges to the root element.
+cairo_status_t escribe_bytes(void *cierre, const unsigned char *datos, unsigned int largo);
+struct flujo_svg {
+    salida_bytes *d;
+    size_t letras_raiz_vistas;
+};
+cairo_status_t escribe_svg(void *cierre, const unsigned char *datos, unsigned int largo);
+// The errno value of what failed: the writer's first, else cairo's status.
+int error_de_cairo(cairo_status_t estado, const salida_bytes &d);
+
+// A picture's page: its size in the surface's unit, and the surface units in one unit of
+// the drawing (pixels for the window's picture; pixels, millimetres or, scaled to points,
+// millimetres for a label).
+struct pagina {
+    bool etiqueta;
+    double ancho;
+    double alto;
+    double escala;
+    medidas_etiqueta medidas;
+};
+pagina mide_pagina(int formato, const int *elementos, int cuantos, const opciones_imagen &opciones);
+void dibuja_pagina(const lienzo &l, const pagina &p, const int *elementos, int cuantos);
+cairo_surface_t *superficie_vectorial(int formato, flujo_svg *flujo, const pagina &p);
+
+// The code's digits as the label prints them, the check digit apart unless control_junto;
+// '?' for a group that is no digit's.
+std::string texto_de_cifras(const int *elementos, int cuantos, bool control_junto);
+// A PDF's title: the options', or the code's digits.
+void pon_titulo(cairo_surface_t *superficie, const opciones_imagen &opciones, const int *elementos,
+                int cuantos);

@@ -8,13 +8,14 @@
 struct tabla_imagen {
     int (*dibuja_imagen)(int, const int *, int, const opciones_imagen &, escritor_bytes, void *);
     hoja_pdf *(*abre_hoja_pdf)(const opciones_imagen &, escritor_bytes, void *);
-    int (*anade_pagina)(hoja_pdf *, const int *, int);
+    int (*anade_pagina)(hoja_pdf *, const int *, int, const char *);
     int (*cierra_hoja_pdf)(hoja_pdf *);
     bool (*tamano_etiqueta_png)(const int *, int, const opciones_imagen &, long *, long *);
     void (*tamano_etiqueta_mm)(const int *, int, const opciones_imagen &, double *, double *);
     bool (*hay_letra_de_etiqueta)();
     bool (*copia_acl_y_atributos)(int, int, const char *);
     void (*suelta_letras)();
+    hoja_pdf *(*abre_hoja_svg)(const opciones_imagen &, abre_pagina_svg, cierra_pagina_svg, void *);
 };
 constexpr const char *NOMBRE_TABLA_IMAGEN = "cb_modulo_imagen";
 constexpr const char *MODULO_IMAGEN = "codigo_barras_imagen.so";

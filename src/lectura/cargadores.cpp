@@ -1,4 +1,5 @@
 #include "lectura.h"
+#include "paginas_pdf.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -436,7 +437,8 @@ static resultado_carga carga_de_origen(origen *o, long max_pixeles, imagen_gris 
     bool png = n >= sizeof FIRMA_PNG && memcmp(c, FIRMA_PNG, sizeof FIRMA_PNG) == 0;
     bool jpeg = n >= 3 && c[0] == 0xff && c[1] == 0xd8 && c[2] == 0xff;
     bool pnm = n >= 2 && c[0] == 'P' && c[1] >= '1' && c[1] <= '6';
-    if (o->fallo != 0 || (!png && !jpeg && !pnm))
+    bool pdf = n >= 5 && memcmp(c, "%PDF-", 5) == 0;
+    if (o->fallo != 0 || (!png && !jpeg && !pnm && !pdf))
         return CARGA_NO_ES_IMAGEN;
     cookie_io_functions_t funciones = {lee_cookie, nullptr, nullptr, nullptr};
     FILE *flujo = fopencookie(o, "rb", funciones);
@@ -450,9 +452,11 @@ static resultado_carga carga_de_origen(origen *o, long max_pixeles, imagen_gris 
     } else if (jpeg) {
         resultado = carga_jpeg(flujo, max_pixeles, imagen);
     } else {
+        // PNM and PDF are read whole; a PDF's pages come from the PDF's module.
         std::vector<unsigned char> datos;
         o->fallo = o->fallo != 0 ? o->fallo : lee_resto(flujo, &datos);
-        resultado = carga_pnm(datos.data(), datos.size(), max_pixeles, imagen);
+        resultado = pdf ? carga_pdf(datos.data(), datos.size(), max_pixeles, imagen)
+                        : carga_pnm(datos.data(), datos.size(), max_pixeles, imagen);
     }
     fclose(flujo);
     if (resultado != CARGA_BIEN)

@@ -687,6 +687,63 @@ static bool lee_codigo_en(const vista &imagen, codigo_leido *leido, modo_lectura
     return true;
 }
 
+// Reading order, in the sheet's own rows: the codes' middles turned back by the turn of the
+// rows (the median direction from each code to its nearest neighbour on the right within
+// LIMITE_GIRO of level: on a sheet, the next label of its row), then rows from the top, a
+// code joining the row of the first one when their middles are within half a code's height,
+// left to right within a row. So a sheet scanned turned either way keeps its order.
+constexpr double LIMITE_GIRO = 30 * PI / 180;
+
+static void ordena_para_leer(std::vector<codigo_en_imagen> *codigos)
+{
+    std::vector<double> angulos;
+    for (const codigo_en_imagen &c : *codigos) {
+        double distancia = 0, angulo = 0;
+        for (const codigo_en_imagen &d : *codigos) {
+            double dx = d.x - c.x, dy = d.y - c.y, a = std::atan2(dy, dx);
+            if (dx > 0 && std::fabs(a) <= LIMITE_GIRO &&
+                (distancia == 0 || std::hypot(dx, dy) < distancia)) {
+                distancia = std::hypot(dx, dy);
+                angulo = a;
+            }
+        }
+        if (distancia > 0)
+            angulos.push_back(angulo);
+    }
+    double giro = 0;
+    if (!angulos.empty()) {
+        std::nth_element(angulos.begin(), angulos.begin() + static_cast<long>(angulos.size() / 2),
+                         angulos.end());
+        giro = angulos[angulos.size() / 2];
+    }
+    double coseno = std::cos(giro), seno = std::sin(giro);
+    struct lugar {
+        double x, y;
+        const codigo_en_imagen *codigo;
+    };
+    std::vector<lugar> lugares;
+    for (const codigo_en_imagen &c : *codigos)
+        lugares.push_back({c.x * coseno + c.y * seno, c.y * coseno - c.x * seno, &c});
+    std::sort(lugares.begin(), lugares.end(),
+              [](const lugar &p, const lugar &q) { return p.y < q.y; });
+    for (size_t fila = 0; fila < lugares.size();) {
+        const lugar &primero = lugares[fila];
+        size_t fin = fila + 1;
+        while (fin < lugares.size() &&
+               lugares[fin].y - primero.y <=
+                   std::max(primero.codigo->alto, lugares[fin].codigo->alto) / 2)
+            fin++;
+        std::sort(lugares.begin() + static_cast<long>(fila),
+                  lugares.begin() + static_cast<long>(fin),
+                  [](const lugar &p, const lugar &q) { return p.x < q.x; });
+        fila = fin;
+    }
+    std::vector<codigo_en_imagen> en_orden;
+    for (const lugar &l : lugares)
+        en_orden.push_back(*l.codigo);
+    codigos->swap(en_orden);
+}
+
 static void lee_codigos_en(const vista &imagen, std::vector<codigo_en_imagen> *codigos,
                            modo_lectura modo)
 {
@@ -700,21 +757,7 @@ static void lee_codigos_en(const vista &imagen, std::vector<codigo_en_imagen> *c
             codigos->push_back(b.lugares[k]);
             codigos->back().alto = alto_de(b.lugares[k]);
         }
-    // Reading order: rows from the top, a code joining the row of the first one when their
-    // middles are within half a code's height; left to right within a row.
-    std::sort(codigos->begin(), codigos->end(),
-              [](const codigo_en_imagen &p, const codigo_en_imagen &q) { return p.y < q.y; });
-    for (size_t fila = 0; fila < codigos->size();) {
-        const codigo_en_imagen &primero = (*codigos)[fila];
-        size_t fin = fila + 1;
-        while (fin < codigos->size() &&
-               (*codigos)[fin].y - primero.y <= std::max(primero.alto, (*codigos)[fin].alto) / 2)
-            fin++;
-        std::sort(codigos->begin() + static_cast<long>(fila),
-                  codigos->begin() + static_cast<long>(fin),
-                  [](const codigo_en_imagen &p, const codigo_en_imagen &q) { return p.x < q.x; });
-        fila = fin;
-    }
+    ordena_para_leer(codigos);
     // A code seen twice is given once, where it comes first.
     std::vector<codigo_en_imagen> distintos;
     for (const codigo_en_imagen &c : *codigos)

@@ -37,7 +37,8 @@ constexpr long MAX_PIXELES = CB_MAX_PIXELES_LECTURA;
 constexpr size_t MAX_BYTES_FICHERO = CB_MAX_BYTES_LECTURA;
 
 // The picture in datos, its format told by its first bytes: PNG of any kind (transparency
-// shows white), JPEG baseline or progressive, grey, colour, CMYK or YCCK, PNM P1 to P6. The
+// shows white), JPEG baseline or progressive, grey, colour, CMYK or YCCK, PNM P1 to P6, a
+// PDF's pages one under another (paginas_pdf.h). The
 // sizes in the header are checked against max_pixeles before anything is reserved.
 resultado_carga carga_imagen(const unsigned char *datos, size_t largo, long max_pixeles,
                              imagen_gris *imagen);
@@ -151,6 +152,6 @@ void lee_codigos_de_pixeles(const unsigned char *pixeles, int ancho, int alto, s
 
 // Every distinct code in the picture, each agreed on by two scan lines, in reading order:
 // rows from the top, codes whose middles lie within half a code's height of each other in
-// one row, left to right within it.
+// one row, left to right within it; the rows of a sheet turned up to 20 degrees.
 void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codigos,
                  modo_lectura modo = MODO_FOTO);

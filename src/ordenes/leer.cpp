@@ -39,7 +39,7 @@ static std::string motivo(cb_error error, const char *nombre)
 {
     switch (error) {
     case CB_ERROR_NO_ES_IMAGEN:
-        return con_formato("%s no es una imagen PNG, JPEG ni PNM", nombre);
+        return con_formato("%s no es una imagen PNG, JPEG, PNM ni un PDF", nombre);
     case CB_ERROR_IMAGEN_CORTADA:
         return con_formato("la imagen %s esta cortada: faltan datos al final", nombre);
     case CB_ERROR_IMAGEN_ENORME:

@@ -1,13 +1,16 @@
 #include "lotes.h"
 
 #include "consola.h"
+#include "csv.h"
 #include "estados.h"
 #include "fichero.h"
 #include "mensajes.h"
+#include "paginas_svg.h"
 #include "salida_lote.h"
 #include "temporales.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -39,9 +42,9 @@ struct entrada_lote {
     int error;
 };
 
-// A line as read: at most LARGO_MAXIMO_LINEA bytes of it kept, its whole length counted.
+// A line as read: at most LARGO_MAXIMO_FILA bytes of it kept, its whole length counted.
 struct linea_leida {
-    char valor[LARGO_MAXIMO_LINEA + 1];
+    char valor[LARGO_MAXIMO_FILA + 1];
     size_t guardados;
     size_t largo;
     bool con_nulo;
@@ -53,7 +56,11 @@ struct linea_leida {
 struct trabajo {
     long numero;
     bool valido;
-    char valor[LARGO_MAXIMO_LINEA + 1];
+    char valor[LARGO_MAXIMO_FILA + 1];
+    // A CSV row's fields, and the text its label prints (valor is then the digits' field).
+    std::vector<std::string> campos;
+    std::string texto;
+    bool con_texto;
     cb_codigo codigo;
     // For --barras -, the digits of the code's groups.
     char cifras[CB_TAM_CIFRAS];
@@ -87,6 +94,17 @@ struct lote {
     cb_opciones_imagen opciones;
     // Per-line picture names, by format; nullptr where the format makes no file a line.
     const char *plantilla[NUM_FORMATOS];
+    // A list of CSV rows: the digits' column and the text's (from 0, -1 for none), the
+    // header's names, and whether the header is still to come.
+    bool csv;
+    int columna;
+    int columna_texto;
+    const char *nombre_columna;
+    const char *nombre_texto;
+    bool cabecera_pendiente;
+    std::vector<std::string> cabecera;
+    // The sheet as SVG, one file a page.
+    paginas_svg *svg;
     // The sheet: one PDF, one page a valid line.
     const char *ruta_hoja;
     destino fichero_hoja;
@@ -141,10 +159,13 @@ static const char *marca_mal_formada(const char *ruta)
     return nullptr;
 }
 
-static bool con_marcas(const char *ruta)
+// With csv, a column's {N} or {NOMBRE} counts too.
+static bool con_marcas(const char *ruta, bool csv)
 {
+    const char *llave = strchr(ruta, '{');
     return strstr(ruta, MARCA_NUMERO) != nullptr || strstr(ruta, MARCA_VALOR) != nullptr ||
-           strstr(ruta, MARCA_NUMERO_CON_ANCHO) != nullptr;
+           strstr(ruta, MARCA_NUMERO_CON_ANCHO) != nullptr ||
+           (csv && llave != nullptr && strchr(llave, '}') != nullptr);
 }
 
 static const char *const nombre_formato[NUM_FORMATOS] = {"--png", "--svg", "--pdf"};
@@ -168,7 +189,7 @@ int comprueba_lote(const peticion &pedido)
             return informa(SALIDA_USO,
                            "en el nombre de '%s', el ancho de {n:0W} es una cifra de 1 a 9: %s",
                            nombre_formato[formato], visible(ruta).c_str());
-        if (formato != PEDIDO_PDF && !con_marcas(ruta))
+        if (formato != PEDIDO_PDF && !con_marcas(ruta, pedido.columna != nullptr))
             return informa(SALIDA_USO,
                            "con valores de la entrada estandar, el nombre de '%s' necesita "
                            "%s o %s: %s",
@@ -178,14 +199,51 @@ int comprueba_lote(const peticion &pedido)
     return comprueba_nombres_de_linea(pedido);
 }
 
-// The name of a line's file: every placeholder replaced.
-static std::string nombre_de_linea(const char *plantilla, long numero, const char *valor)
+// A column's text in a file's name: letters and digits of any script, '.', '-' and '_'
+// kept, anything else '_', a leading '.' too, so that it never leaves the directory.
+static std::string para_nombre(const std::string &campo)
+{
+    std::string limpio;
+    for (unsigned char c : campo)
+        limpio += (isalnum(c) || c == '-' || c == '_' || c >= 0x80 || (c == '.' && !limpio.empty()))
+                      ? static_cast<char>(c)
+                      : '_';
+    return limpio.empty() ? "_" : limpio;
+}
+
+// The column a {...} of a template names: a number from 1 or a header's name; -1 for none.
+static int columna_de_marca(const std::string &marca, const std::vector<std::string> *cabecera)
+{
+    double numero;
+    if (lee_numero(marca.c_str(), true, &numero))
+        return numero >= 1 && numero <= LARGO_MAXIMO_FILA ? static_cast<int>(numero) - 1 : -1;
+    if (cabecera != nullptr)
+        for (size_t k = 0; k < cabecera->size(); k++)
+            if ((*cabecera)[k] == marca)
+                return static_cast<int>(k);
+    return -1;
+}
+
+std::string nombre_de_linea(const char *plantilla, long numero, const char *valor,
+                            const std::vector<std::string> *campos,
+                            const std::vector<std::string> *cabecera)
 {
     std::string nombre;
     const size_t largo_numero = strlen(MARCA_NUMERO), largo_valor = strlen(MARCA_VALOR);
     for (const char *k = plantilla; *k != '\0';) {
         int ancho = ancho_de_marca(k);
-        if (strncmp(k, MARCA_NUMERO, largo_numero) == 0) {
+        const char *cierre = *k == '{' && campos != nullptr ? strchr(k, '}') : nullptr;
+        int columna = cierre != nullptr
+                          ? columna_de_marca(
+                                std::string(k + 1, static_cast<size_t>(cierre - k - 1)), cabecera)
+                          : -1;
+        if (columna >= 0 && strncmp(k, MARCA_NUMERO, largo_numero) != 0 &&
+            strncmp(k, MARCA_VALOR, largo_valor) != 0) {
+            nombre += para_nombre(static_cast<size_t>(columna) < campos->size()
+                                      ? (*campos)[static_cast<size_t>(columna)]
+                                      : std::string());
+            k = cierre + 1;
+        } else if (strncmp(k, MARCA_NUMERO, largo_numero) == 0) {
             nombre += std::to_string(numero);
             k += largo_numero;
         } else if (strncmp(k, MARCA_VALOR, largo_valor) == 0) {
@@ -203,9 +261,9 @@ static std::string nombre_de_linea(const char *plantilla, long numero, const cha
     return nombre;
 }
 
-static std::string nombre_de_fichero(const char *plantilla, const trabajo &t)
+static std::string nombre_de_fichero(const lote &l, const char *plantilla, const trabajo &t)
 {
-    return nombre_de_linea(plantilla, t.numero, t.valor);
+    return nombre_de_linea(plantilla, t.numero, t.valor, l.csv ? &t.campos : nullptr, &l.cabecera);
 }
 
 // A line's names from the templates, to find two that give one file: the first line, with
@@ -217,7 +275,8 @@ static int comprueba_nombres_de_linea(const peticion &pedido)
     std::string muestra[NUM_FORMATOS];
     for (int formato = 0; formato < NUM_FORMATOS; formato++)
         if (pedido.imagen[formato] != nullptr)
-            muestra[formato] = nombre_de_linea(pedido.imagen[formato], 1, VALOR_DE_MUESTRA);
+            muestra[formato] =
+                nombre_de_linea(pedido.imagen[formato], 1, VALOR_DE_MUESTRA, nullptr, nullptr);
     int resultado = comprueba_sufijos(pedido, muestra);
     return resultado != SALIDA_BIEN ? resultado : comprueba_ficheros_distintos(pedido, muestra);
 }
@@ -229,7 +288,7 @@ static bool nombre_repetido(const lote &l, const trabajo &t, int formato, const 
     if (l.hoja != nullptr && ruta == l.ruta_hoja)
         return true;
     for (int otro = 0; otro < formato; otro++)
-        if (l.plantilla[otro] != nullptr && nombre_de_fichero(l.plantilla[otro], t) == ruta)
+        if (l.plantilla[otro] != nullptr && nombre_de_fichero(l, l.plantilla[otro], t) == ruta)
             return true;
     return false;
 }
@@ -242,7 +301,7 @@ static void dibuja(const lote &l, trabajo *t)
         t->fallo[formato] = 0;
         if (l.plantilla[formato] == nullptr || !t->valido)
             continue;
-        t->rutas[formato] = nombre_de_fichero(l.plantilla[formato], *t);
+        t->rutas[formato] = nombre_de_fichero(l, l.plantilla[formato], *t);
         if (nombre_repetido(l, *t, formato, t->rutas[formato])) {
             t->fallo[formato] = FALLO_MISMO_FICHERO;
             continue;
@@ -253,6 +312,7 @@ static void dibuja(const lote &l, trabajo *t)
             t->abiertos[formato] = true;
             f->directorio_aparte = true;
             cb_opciones_imagen opciones = opciones_en_formato(l.opciones, formato);
+            opciones.texto = t->con_texto ? t->texto.c_str() : nullptr;
             int error = cb_imagen_a_escritor(t->codigo.elementos, t->codigo.cuantos, &opciones,
                                              escribe_en_destino, f);
             fallo = error == CB_BIEN ? 0 : f->error != 0 ? f->error : numero_de_error(error);
@@ -407,9 +467,15 @@ static void entrega(lote *l, trabajo *t)
                                  visible(t->rutas[formato].c_str()).c_str(), razon(fallo));
         }
     }
+    const char *texto = t->con_texto ? t->texto.c_str() : nullptr;
     if (t->valido && l->hoja != nullptr && l->fallo_hoja == 0) {
-        int error = cb_hoja_anade(l->hoja, t->codigo.elementos, t->codigo.cuantos);
+        int error = cb_hoja_anade_con_texto(l->hoja, t->codigo.elementos, t->codigo.cuantos, texto);
         l->fallo_hoja = error == CB_BIEN ? 0 : numero_de_error(error);
+        l->paginas++;
+        l->imagenes++;
+    }
+    if (t->valido && l->svg != nullptr) {
+        anade_a_paginas_svg(l->svg, t->codigo.elementos, t->codigo.cuantos, texto);
         l->paginas++;
         l->imagenes++;
     }
@@ -538,7 +604,7 @@ static void guarda_trozo(linea_leida *linea, const char *trozo, size_t largo)
     if (largo == 0)
         return;
     size_t caben =
-        std::min(largo, LARGO_MAXIMO_LINEA - std::min(linea->guardados, LARGO_MAXIMO_LINEA));
+        std::min(largo, LARGO_MAXIMO_FILA - std::min(linea->guardados, LARGO_MAXIMO_FILA));
     memcpy(linea->valor + linea->guardados, trozo, caben);
     linea->guardados += caben;
     linea->largo += largo;
@@ -596,11 +662,31 @@ static std::string comprueba_linea(const lote &l, long numero, const linea_leida
     const char *valor = linea.valor;
     if (linea.largo == 0)
         return texto_de_mensaje("linea %ld: vacia", numero);
-    if (linea.largo > LARGO_MAXIMO_LINEA)
-        return texto_de_mensaje("linea %ld: %zu caracteres, demasiados para un valor", numero,
-                                linea.largo);
+    if (linea.largo > (l.csv ? LARGO_MAXIMO_FILA : LARGO_MAXIMO_LINEA))
+        return texto_de_mensaje("linea %ld: %zu caracteres, demasiados para %s", numero,
+                                linea.largo, l.csv ? "una fila" : "un valor");
     if (linea.con_nulo)
         return texto_de_mensaje("linea %ld: contiene un caracter nulo", numero);
+    if (l.csv) {
+        std::string motivo = campos_de_fila(linea.valor, &t->campos);
+        if (!motivo.empty())
+            return texto_de_mensaje("linea %ld: %s", numero, motivo.c_str());
+        if (static_cast<size_t>(l.columna) >= t->campos.size() ||
+            (l.columna_texto >= 0 && static_cast<size_t>(l.columna_texto) >= t->campos.size()))
+            return texto_de_mensaje("linea %ld: %zu %s, y hace falta la columna %d", numero,
+                                    t->campos.size(),
+                                    t->campos.size() == 1 ? "columna" : "columnas",
+                                    std::max(l.columna, l.columna_texto) + 1);
+        const std::string &cifras = t->campos[static_cast<size_t>(l.columna)];
+        memcpy(t->valor, cifras.c_str(), cifras.size() + 1);
+        valor = t->valor;
+        t->con_texto = l.columna_texto >= 0;
+        if (t->con_texto)
+            t->texto = t->campos[static_cast<size_t>(l.columna_texto)];
+        if (t->con_texto && !es_utf8(t->texto))
+            return texto_de_mensaje("linea %ld: el texto de la columna %d no es UTF-8", numero,
+                                    l.columna_texto + 1);
+    }
     std::string motivo =
         l.cifras ? motivo_cifras(valor, &t->codigo) : motivo_barras(valor, &t->codigo, t->cifras);
     if (motivo.empty())
@@ -628,6 +714,8 @@ static void prepara(lote *l, const linea_leida &linea, trabajo *t)
 {
     t->numero = l->lineas;
     t->hecho = false;
+    t->con_texto = false;
+    t->campos.clear();
     memcpy(t->valor, linea.valor, linea.guardados + 1);
     t->mensajes = comprueba_linea(*l, t->numero, linea, t);
     t->valido = t->mensajes.empty();
@@ -636,7 +724,9 @@ static void prepara(lote *l, const linea_leida &linea, trabajo *t)
     if (t->valido) {
         responde(*l, t);
         // A label too large for the sheet's cells is a bad value: no files for its line.
-        std::string motivo = motivo_celda(l->opciones, t->codigo.elementos, t->codigo.cuantos);
+        cb_opciones_imagen opciones = l->opciones;
+        opciones.texto = t->con_texto ? t->texto.c_str() : nullptr;
+        std::string motivo = motivo_celda(opciones, t->codigo.elementos, t->codigo.cuantos);
         if (!motivo.empty()) {
             falla(l, informa(SALIDA_FALLO, "linea %ld: %s", t->numero, motivo.c_str()));
             t->valido = false;
@@ -677,7 +767,7 @@ static void publica(lote *l)
 // are in flight than the file layer can keep names for, so that a signal leaves none.
 static void abre_taller(lote *l, taller *dibujo, int ficheros_por_linea)
 {
-    int ranuras = RANURAS_TEMPORALES - (l->hoja != nullptr ? 1 : 0);
+    int ranuras = RANURAS_TEMPORALES - (l->hoja != nullptr ? 1 : 0) - (l->svg != nullptr ? 1 : 0);
     int caben = std::max(1, ranuras / ficheros_por_linea);
     unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
     unsigned hilos = std::min(nucleos, static_cast<unsigned>(caben));
@@ -748,21 +838,96 @@ static void cierra_hoja(lote *l)
                          razon(fallo)));
 }
 
+// The header's names of --columna and --texto, once the header is read: a usage error for
+// a name it lacks, or a template's {NOMBRE}.
+static int lee_cabecera(lote *l, const linea_leida &linea)
+{
+    l->cabecera_pendiente = false;
+    std::string motivo = campos_de_fila(linea.valor, &l->cabecera);
+    if (!motivo.empty())
+        return informa(SALIDA_USO, "linea 1, la cabecera: %s", motivo.c_str());
+    struct {
+        const char *nombre;
+        int *columna;
+        const char *opcion;
+    } buscadas[] = {{l->nombre_columna, &l->columna, "columna"},
+                    {l->nombre_texto, &l->columna_texto, "texto"}};
+    for (auto &b : buscadas) {
+        if (b.nombre == nullptr)
+            continue;
+        *b.columna = columna_de_marca(b.nombre, &l->cabecera);
+        if (*b.columna < 0)
+            return informa(SALIDA_USO, "'--%s': la cabecera no tiene la columna %s", b.opcion,
+                           visible(b.nombre).c_str());
+    }
+    for (const char *plantilla : l->plantilla) {
+        for (const char *k = plantilla != nullptr ? strchr(plantilla, '{') : nullptr; k != nullptr;
+             k = strchr(k + 1, '{')) {
+            const char *cierre = strchr(k, '}');
+            if (cierre == nullptr)
+                break;
+            std::string marca(k + 1, static_cast<size_t>(cierre - k - 1));
+            if (marca != "n" && marca != "valor" && marca.compare(0, 2, "n:") != 0 &&
+                columna_de_marca(marca, &l->cabecera) < 0)
+                return informa(SALIDA_USO, "en el nombre %s, la cabecera no tiene la columna %s",
+                               visible(plantilla).c_str(), visible(marca.c_str()).c_str());
+        }
+    }
+    return SALIDA_BIEN;
+}
+
+// --columna and --texto: a number from 1, or a name of the header.
+static void lee_columnas(const peticion &pedido, lote *l)
+{
+    l->csv = pedido.columna != nullptr;
+    l->columna = l->columna_texto = -1;
+    if (!l->csv)
+        return;
+    struct {
+        const char *valor;
+        int *columna;
+        const char **nombre;
+    } dadas[] = {{pedido.columna, &l->columna, &l->nombre_columna},
+                 {pedido.texto, &l->columna_texto, &l->nombre_texto}};
+    for (auto &d : dadas) {
+        if (d.valor == nullptr)
+            continue;
+        *d.columna = columna_de_marca(d.valor, nullptr);
+        if (*d.columna < 0) {
+            *d.nombre = d.valor;
+            l->cabecera_pendiente = true;
+        }
+    }
+}
+
 int ejecuta_lote(const peticion &pedido, const cb_opciones_imagen &opciones)
 {
     lote *l = new lote();
     l->cifras = pedido.cifras != nullptr;
     l->opciones = opciones;
+    lee_columnas(pedido, l);
     int por_linea = 0;
     for (int formato = 0; formato < NUM_FORMATOS; formato++) {
         const char *ruta = pedido.imagen[formato];
-        if (ruta != nullptr && con_marcas(ruta)) {
+        // With --hoja, the SVG's name is the sheet's pages'.
+        if (formato == PEDIDO_SVG && pedido.hoja != nullptr)
+            continue;
+        if (ruta != nullptr && con_marcas(ruta, l->csv)) {
             l->plantilla[formato] = ruta;
             por_linea++;
         }
     }
     const char *hoja = pedido.imagen[PEDIDO_PDF];
-    if (hoja != nullptr && !con_marcas(hoja) && abre_hoja(l, hoja) != SALIDA_BIEN) {
+    if (hoja != nullptr && !con_marcas(hoja, l->csv) && abre_hoja(l, hoja) != SALIDA_BIEN) {
+        delete l;
+        return SALIDA_FALLO;
+    }
+    if (pedido.hoja != nullptr && pedido.imagen[PEDIDO_SVG] != nullptr &&
+        abre_paginas_svg(opciones, pedido.imagen[PEDIDO_SVG], &l->svg) != SALIDA_BIEN) {
+        if (l->hoja != nullptr) {
+            cb_hoja_cierra(l->hoja);
+            cierra_destino(&l->fichero_hoja, false);
+        }
         delete l;
         return SALIDA_FALLO;
     }
@@ -778,6 +943,14 @@ int ejecuta_lote(const peticion &pedido, const cb_opciones_imagen &opciones)
     linea_leida linea;
     while (!l->salida_perdida && lee_linea(l, &linea)) {
         l->lineas++;
+        if (l->cabecera_pendiente) {
+            int estado = lee_cabecera(l, linea);
+            if (estado != SALIDA_BIEN) {
+                l->estado = estado;
+                break;
+            }
+            continue;
+        }
         trabajo *t = l->dibujo != nullptr ? hueco(l) : &l->unico;
         prepara(l, linea, t);
         if (l->dibujo != nullptr)
@@ -791,6 +964,8 @@ int ejecuta_lote(const peticion &pedido, const cb_opciones_imagen &opciones)
     borra_progreso();
     if (l->hoja != nullptr)
         cierra_hoja(l);
+    if (l->svg != nullptr)
+        falla(l, cierra_paginas_svg(l->svg, l->paginas > 0));
     if (l->entrada.error != 0)
         falla(l, informa(SALIDA_FALLO, "no se puede leer la entrada estandar: %s",
                          razon(l->entrada.error)));

@@ -5,6 +5,8 @@
 #include "ordenes.h"
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 // The value that stands for standard input.
 constexpr const char *VALOR_ENTRADA_ESTANDAR = "-";
@@ -18,13 +20,21 @@ constexpr const char *MARCA_VALOR = "{valor}";
 // listing of the files sorts in the order of the lines.
 constexpr const char *MARCA_NUMERO_CON_ANCHO = "{n:0";
 
-// The longest line kept: longer than any valid value. The rest of a longer line is read
-// and dropped, so that memory does not grow with it.
+// The longest line kept: longer than any valid value; and the longest CSV row (--columna).
+// The rest of a longer line is read and dropped, so that memory does not grow with it.
 constexpr size_t LARGO_MAXIMO_LINEA = 128;
+constexpr size_t LARGO_MAXIMO_FILA = 1024;
 
 // How many lines may be in flight at once per drawing thread: the window of work that
 // keeps memory flat (fewer where the file layer keeps fewer temporary names).
 constexpr int TRABAJOS_POR_HILO = 16;
+
+// The name of a line's file from a template: {n}, {n:0W} and {valor} replaced and, for a CSV
+// row (campos not nullptr), {N} by the column N (from 1) and {NOMBRE} by the header's column
+// of that name, each made safe for a file's name.
+std::string nombre_de_linea(const char *plantilla, long numero, const char *valor,
+                            const std::vector<std::string> *campos,
+                            const std::vector<std::string> *cabecera);
 
 // Whether the request is a batch.
 bool es_lote(const peticion &pedido);

@@ -1,6 +1,7 @@
 // The label's options: --etiqueta, its measures --modulo, --alto, --ppp and --reduccion,
 // and --sin-texto.
 #include "estados.h"
+#include "lotes.h"
 #include "mensajes.h"
 #include "ordenes.h"
 
@@ -26,6 +27,9 @@ static const medida_etiqueta medidas[NUM_MEDIDAS] = {
     {"ppp", &peticion::ppp, CB_MIN_PPP, CB_MAX_PPP, true, "pixeles por pulgada, un numero entero"},
     {"reduccion", &peticion::reduccion, 0, CB_MAX_REDUCCION_MM, false, "milimetros"},
 };
+
+// A line of text's size on a label, in millimetres.
+constexpr double MIN_ALTO_TEXTO_MM = 0.5, MAX_ALTO_TEXTO_MM = 100;
 
 // A narrow width that rounding to whole dots moves by more than this share is told.
 constexpr double CAMBIO_AVISADO = 0.05;
@@ -126,8 +130,65 @@ static void avisa_del_modulo(const peticion &pedido, const cb_opciones_imagen &o
             enteros < PUNTOS_LEGIBLES ? "; con menos de 2 puntos el codigo puede no leerse" : "");
 }
 
-int lee_opciones_etiqueta(const peticion &pedido, cb_opciones_imagen *opciones)
+// Ink spread rounded to whole dots, as --modulo is: told when it moves by more than the same
+// share, or comes to nothing.
+static void avisa_de_la_reduccion(const peticion &pedido, const cb_opciones_imagen &o)
 {
+    double reduccion = o.reduccion_mm;
+    if (reduccion == 0 || (!en_puntos(pedido, o, false) && !en_puntos(pedido, o, true)))
+        return;
+    double puntos = std::round(reduccion * o.ppp / CB_MM_POR_PULGADA);
+    double usada = puntos * CB_MM_POR_PULGADA / o.ppp;
+    double cambio = (usada - reduccion) / reduccion;
+    if (std::fabs(cambio) <= CAMBIO_AVISADO)
+        return;
+    if (puntos == 0) {
+        informa(SALIDA_BIEN,
+                "aviso: a %d ppp la reduccion de %s mm no llega a medio punto y no cambia nada; "
+                "un punto son %s mm",
+                o.ppp, milimetros(reduccion).c_str(),
+                milimetros(CB_MM_POR_PULGADA / o.ppp).c_str());
+        return;
+    }
+    informa(SALIDA_BIEN, "aviso: a %d ppp la reduccion es de %s mm (%.0f %s), no %s mm (%+.0f %%)",
+            o.ppp, milimetros(usada).c_str(), puntos, puntos == 1 ? "punto" : "puntos",
+            milimetros(reduccion).c_str(), cambio * 100);
+}
+
+// The line of text on the labels: a CSV batch's column, its size and place.
+static int lee_texto(const peticion &pedido, cb_opciones_imagen *opciones)
+{
+    if ((pedido.alto_texto != nullptr || pedido.texto_arriba) && pedido.texto == nullptr)
+        return informa(SALIDA_USO, "'--%s' solo vale con '--texto'",
+                       pedido.alto_texto != nullptr ? "alto-texto" : "texto-arriba");
+    if (pedido.texto != nullptr && !pedido.etiqueta)
+        return informa(SALIDA_USO, "'--texto' solo vale con '--etiqueta'");
+    if ((pedido.texto != nullptr || pedido.columna != nullptr) && !es_lote(pedido))
+        return informa(SALIDA_USO,
+                       "'--%s' solo vale con una lista ('--cifras -' o "
+                       "'--barras -')",
+                       pedido.texto != nullptr ? "texto" : "columna");
+    if (pedido.texto != nullptr && pedido.columna == nullptr)
+        return informa(SALIDA_USO, "'--texto' necesita '--columna': la lista es de filas CSV");
+    opciones->texto_arriba = pedido.texto_arriba;
+    if (pedido.alto_texto == nullptr)
+        return SALIDA_BIEN;
+    double alto;
+    if (!lee_numero(pedido.alto_texto, false, &alto) || alto < MIN_ALTO_TEXTO_MM ||
+        alto > MAX_ALTO_TEXTO_MM)
+        return informa(SALIDA_FALLO, "'--alto-texto' necesita milimetros de %g a %g, no %s",
+                       MIN_ALTO_TEXTO_MM, MAX_ALTO_TEXTO_MM, visible(pedido.alto_texto).c_str());
+    opciones->alto_texto_mm = alto;
+    return SALIDA_BIEN;
+}
+
+int lee_opciones_etiqueta(const peticion &pedido_dado, cb_opciones_imagen *opciones)
+{
+    // The test page is a sheet of labels with no code.
+    peticion pedido = pedido_dado;
+    pedido.etiqueta = pedido.etiqueta || pedido.prueba;
+    if (pedido.control_junto && !pedido.etiqueta)
+        return informa(SALIDA_USO, "'--control-junto' solo vale con '--etiqueta'");
     for (const medida_etiqueta &medida : medidas)
         if (pedido.*medida.valor != nullptr && !pedido.etiqueta)
             return informa(SALIDA_USO, "'--%s' solo vale con '--etiqueta'", medida.nombre);
@@ -158,15 +219,20 @@ int lee_opciones_etiqueta(const peticion &pedido, cb_opciones_imagen *opciones)
     opciones->en_puntos = pedido.ppp != nullptr;
     opciones->reduccion_mm = valores[MEDIDA_REDUCCION];
     opciones->sin_texto = pedido.sin_texto;
-    resultado = lee_opciones_hoja(pedido, opciones);
+    opciones->control_junto = pedido.control_junto;
+    resultado = lee_texto(pedido, opciones);
+    if (resultado == SALIDA_BIEN)
+        resultado = lee_opciones_hoja(pedido, opciones);
     if (resultado == SALIDA_BIEN)
         resultado = comprueba_reduccion(pedido, *opciones);
-    if (resultado == SALIDA_BIEN && pedido.etiqueta)
+    if (resultado == SALIDA_BIEN && pedido.etiqueta) {
         avisa_del_modulo(pedido, *opciones);
+        avisa_de_la_reduccion(pedido, *opciones);
+    }
     // Without its font a label's digits come out in whatever fontconfig offers, often a thin
     // one.
     int hay_letra = 1;
-    if (resultado == SALIDA_BIEN && pedido.etiqueta && !pedido.sin_texto &&
+    if (resultado == SALIDA_BIEN && pedido.etiqueta && !pedido.prueba && !pedido.sin_texto &&
         cb_hay_letra_de_etiqueta(&hay_letra) == CB_BIEN && hay_letra == 0)
         informa(SALIDA_BIEN, "aviso: falta la letra DejaVu Sans (paquete fonts-dejavu-core); las "
                              "cifras de la etiqueta salen con otra");

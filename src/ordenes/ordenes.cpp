@@ -6,6 +6,7 @@
 #include "lotes.h"
 #include "mensajes.h"
 #include "modulos.h"
+#include "paginas_svg.h"
 #include "senales.h"
 
 #include <cerrno>
@@ -28,8 +29,9 @@ static const char *const TEXTO_AYUDA =
     "                    'CIFRAS - D' con el digito de control D\n"
     "  --barras BARRAS   escribe las cifras de un codigo de barras escrito sin espacios,\n"
     "                    digito de control incluido y sin comprobar\n"
-    "  --leer FICHERO    busca el codigo de barras en una foto o imagen PNG, JPEG o PNM\n"
-    "                    ('-' la lee de la entrada estandar) y escribe sus cifras como\n"
+    "  --leer FICHERO    busca el codigo de barras en una foto o imagen PNG, JPEG o PNM,\n"
+    "                    o en las paginas de un PDF ('-' la lee de la entrada estandar)\n"
+    "                    y escribe sus cifras como\n"
     "                    --barras, digito de control incluido y comprobado; lee tambien\n"
     "                    codigos claros sobre fondo oscuro\n"
     "  --leer FICHERO... con varios ficheros, escribe una linea 'FICHERO<TAB>CIFRAS' por\n"
@@ -37,7 +39,8 @@ static const char *const TEXTO_AYUDA =
     "                    con su numero lo dice y el estado es 1\n"
     "  --todos           con --leer, escribe cada codigo distinto de la imagen, uno por\n"
     "                    linea, en orden de lectura: por filas desde arriba, y en cada\n"
-    "                    fila de izquierda a derecha\n"
+    "                    fila de izquierda a derecha; en una hoja escaneada girada hasta\n"
+    "                    20 grados, por las filas de la hoja\n"
     "  --png FICHERO     guarda el dibujo del codigo como imagen PNG\n"
     "  --svg FICHERO     guarda el dibujo del codigo como SVG\n"
     "  --pdf FICHERO     guarda el dibujo del codigo como PDF\n"
@@ -46,7 +49,9 @@ static const char *const TEXTO_AYUDA =
     "                    al mismo fichero; un fichero se escribe como con '>' en el shell,\n"
     "                    con las reglas de codigo_barras(1))\n"
     "  --etiqueta        las imagenes son una etiqueta para imprimir: el codigo solo, en\n"
-    "                    negro sobre blanco, con su margen y las cifras debajo, a tamano real\n"
+    "                    negro sobre blanco, con su margen y las cifras debajo, a tamano\n"
+    "                    real, el digito de control aparte (12345 3)\n"
+    "  --control-junto   el digito de control junto a las demas cifras (123453)\n"
     "  --modulo MM       ancho de la barra estrecha de la etiqueta, en milimetros, de %g\n"
     "                    a %g (%g); en PNG se redondea a pixeles enteros, al menos 1, y\n"
     "                    un aviso dice el ancho usado si cambia mas de un 5 %%\n"
@@ -58,18 +63,42 @@ static const char *const TEXTO_AYUDA =
     "                    mucho %d pixeles por lado y %.0f millones en total\n"
     "  --reduccion MM    estrecha cada barra y ensancha cada espacio otro tanto, de 0 a %g\n"
     "                    (%g), en puntos enteros donde la imagen los tiene: para la tinta\n"
-    "                    que se corre al imprimir\n"
+    "                    que se corre al imprimir; un aviso dice si el redondeo la cambia\n"
+    "                    mas de un 5 %% o la deja en nada\n"
     "  --sin-texto       sin las cifras debajo de las barras: la etiqueta es mas baja\n"
     "                    (--modulo, --alto, --ppp, --reduccion y --sin-texto solo valen con\n"
     "                    --etiqueta; las medidas admiten coma decimal: 0,33)\n"
-    "  --hoja TAMANO     el PDF es una hoja de etiquetas: A4, A5, carta o ANCHOxALTO en\n"
-    "                    milimetros (100x150); necesita --etiqueta y --pdf\n"
+    "  --hoja NOMBRE     el PDF es una hoja de etiquetas: una pagina (A4, A5, A6, carta o\n"
+    "                    letter, legal, 4x6in, o ANCHOxALTO en milimetros: 100x150) o una\n"
+    "                    hoja de etiquetas por su geometria, PAGINA-CxF-ANCHOxALTO de la\n"
+    "                    etiqueta (A4-3x8-70x37; --hojas las lista); necesita --etiqueta y\n"
+    "                    --pdf o --svg (un SVG por pagina, con {n} en el nombre)\n"
+    "  --hojas           lista las hojas con nombre y sus medidas en milimetros: pagina,\n"
+    "                    columnas y filas, etiqueta, paso, esquina de la primera\n"
     "  --rejilla CxF     columnas y filas de etiquetas en la hoja (1x1): celdas iguales\n"
     "                    dentro del margen, una etiqueta centrada en cada una, a tamano real\n"
-    "  --margen MM       margen de la hoja, en milimetros (10), o SUP,DER,INF,IZQ\n"
+    "  --margen MM       margen de la hoja, en milimetros (10), o SUP,DER,INF,IZQ (con\n"
+    "                    coma decimal, SUP;DER;INF;IZQ); dos valores son un error\n"
+    "  --medida-etiqueta AxB  una hoja propia, como las de nombre: la medida de cada\n"
+    "                    etiqueta, en la que la etiqueta dibujada debe caber\n"
+    "  --paso AxB        de una etiqueta a la siguiente (la medida: sin huecos)\n"
+    "  --primera X,Y     la esquina de arriba a la izquierda de la primera (centradas)\n"
     "  --desde N         empieza en la celda N de la primera pagina (1), para una hoja ya\n"
     "                    usada en parte\n"
+    "  --desplaza X,Y    mueve todo en la pagina X mm a la derecha e Y mm hacia abajo (con\n"
+    "                    signo) sin cambiar el paso: corrige la impresora\n"
+    "  --escala P[,P]    estira la pagina un P por ciento desde su esquina, de 50 a 200\n"
+    "  --prueba          dibuja los bordes de la pagina y de cada etiqueta y reglas en mm,\n"
+    "                    con la correccion; sin --cifras ni --barras, solo esa pagina\n"
     "  --copias N        cada codigo N veces seguidas en el PDF (1), de 1 a %d\n"
+    "  --por-juegos      las copias por juegos: todos los codigos, y otra vez (abab)\n"
+    "  --titulo TEXTO    el titulo del PDF (las cifras del primer codigo)\n"
+    "  --columna N|NOMBRE  con '-', cada linea es una fila CSV y las cifras estan en esa\n"
+    "                    columna, desde 1 o por su nombre (la primera linea es entonces la\n"
+    "                    cabecera, sin respuesta)\n"
+    "  --texto N|NOMBRE  escribe esa columna en la etiqueta, debajo del codigo\n"
+    "  --alto-texto MM   alto de sus letras, de 0.5 a 100 (3)\n"
+    "  --texto-arriba    el texto encima de las barras\n"
     "  --ventana         abre tambien la ventana con el codigo, como tras el menu\n"
     "  -h, --help        muestra esta ayuda y termina\n"
     "  -V, --version     muestra la version y termina\n"
@@ -78,7 +107,9 @@ static const char *const TEXTO_AYUDA =
     "y cada linea recibe una linea de respuesta, en orden: 'CIFRAS<TAB>D<TAB>CODIGO' o\n"
     "'BARRAS<TAB>CIFRAS'; una linea incorrecta recibe una linea vacia y un mensaje con su\n"
     "numero. Un FICHERO con {n} (el numero de linea), {n:0W} (el numero con ceros hasta\n"
-    "W cifras, de 1 a 9) o {valor} nombra un fichero por linea valida; un PDF sin ellos\n"
+    "W cifras, de 1 a 9), {valor} o, con --columna, {N} o {NOMBRE} de una columna\n"
+    "(letras, cifras, '.', '-' y '_'; lo demas, '_') nombra un fichero por linea\n"
+    "valida; un PDF sin ellos\n"
     "reune una pagina por codigo, o con --hoja llena una celda tras otra, y sin ninguna\n"
     "linea valida falla. Una etiqueta que no cabe en su celda es un valor incorrecto.\n"
     "\n"
@@ -157,6 +188,11 @@ static int comprueba_combinacion(const peticion &pedido)
         (pedido.cifras != nullptr) + (pedido.barras != nullptr) + (pedido.leer != nullptr);
     if (conversiones > 1)
         return informa(SALIDA_USO, "'--cifras', '--barras' y '--leer' no van juntas");
+    if (pedido.hojas && (conversiones > 0 || alguna_imagen(pedido) || pedido.ventana ||
+                         pedido.etiqueta || pedido.prueba || pedido.hoja != nullptr))
+        return informa(SALIDA_USO, "'--hojas' va sola");
+    if (conversiones == 0 && (pedido.prueba || pedido.hojas) && !pedido.ventana)
+        return SALIDA_BIEN;
     if (conversiones == 0) {
         if (alguna_imagen(pedido) || pedido.ventana)
             return informa(SALIDA_USO, "las imagenes y '--ventana' necesitan '--cifras', "
@@ -281,6 +317,46 @@ static int escribe_imagen(const char *ruta, int formato, const cb_opciones_image
     return fallo != 0 ? fallo : al_cerrar;
 }
 
+// A sheet as SVG pages, of the code or, with --prueba and no code, the test page alone.
+static int escribe_paginas_svg(const peticion &pedido, const cb_opciones_imagen &opciones,
+                               const cb_codigo *codigo)
+{
+    paginas_svg *paginas;
+    int resultado = abre_paginas_svg(opciones, pedido.imagen[PEDIDO_SVG], &paginas);
+    if (resultado != SALIDA_BIEN)
+        return resultado;
+    if (codigo != nullptr)
+        anade_a_paginas_svg(paginas, codigo->elementos, codigo->cuantos, nullptr);
+    return cierra_paginas_svg(paginas, codigo != nullptr);
+}
+
+// --prueba with no code: the test page, as a PDF and as SVG.
+static int escribe_prueba(const peticion &pedido, const cb_opciones_imagen &opciones)
+{
+    const char *pdf = pedido.imagen[PEDIDO_PDF];
+    if (pdf != nullptr) {
+        destino d;
+        int fallo = es_salida_estandar(pdf) ? abre_salida_estandar(&d)
+                                            : abre_destino(pdf, &d, copia_atributos_del_programa);
+        if (fallo == 0) {
+            cb_opciones_imagen en_pdf = opciones_en_formato(opciones, PEDIDO_PDF);
+            cb_hoja *hoja = nullptr;
+            int error = cb_hoja_abre(&en_pdf, escribe_en_destino, &d, &hoja);
+            if (error == CB_BIEN)
+                error = cb_hoja_cierra(hoja);
+            fallo = error == CB_BIEN ? 0 : d.error != 0 ? d.error : numero_de_error(error);
+            int al_cerrar = cierra_destino(&d, fallo == 0);
+            fallo = fallo != 0 ? fallo : al_cerrar;
+        }
+        if (fallo != 0)
+            return informa(SALIDA_FALLO, "no se puede escribir %s: %s", visible(pdf).c_str(),
+                           razon(fallo));
+    }
+    if (pedido.imagen[PEDIDO_SVG] != nullptr)
+        return escribe_paginas_svg(pedido, opciones, nullptr);
+    return SALIDA_BIEN;
+}
+
 static int escribe_imagenes(const peticion &pedido, const cb_opciones_imagen &opciones,
                             const cb_codigo &codigo)
 {
@@ -288,6 +364,12 @@ static int escribe_imagenes(const peticion &pedido, const cb_opciones_imagen &op
         const char *ruta = pedido.imagen[formato];
         if (ruta == nullptr)
             continue;
+        if (formato == PEDIDO_SVG && opciones.columnas > 0) {
+            int resultado = escribe_paginas_svg(pedido, opciones, &codigo);
+            if (resultado != SALIDA_BIEN)
+                return resultado;
+            continue;
+        }
         int fallo = escribe_imagen(ruta, formato, opciones, codigo);
         if (fallo == 0)
             continue;
@@ -399,6 +481,15 @@ int ejecuta_ordenes(int argc, char **argv)
         return termina_salida(
             lee_imagenes(rutas.data(), static_cast<int>(rutas.size()), pedido.todos));
     }
+    if (resultado == SALIDA_BIEN && pedido.hojas) {
+        std::string texto;
+        lista_hojas(&texto);
+        fputs(texto.c_str(), stdout);
+        return termina_salida(SALIDA_BIEN);
+    }
+    if (resultado == SALIDA_BIEN && pedido.cifras == nullptr && pedido.barras == nullptr &&
+        pedido.leer == nullptr)
+        return termina_salida(escribe_prueba(pedido, opciones));
     cb_codigo codigo;
     if (resultado == SALIDA_BIEN)
         resultado = convierte(pedido, opciones, &codigo);

@@ -36,6 +36,25 @@ struct peticion {
     const char *margen;
     const char *desde;
     const char *copias;
+    // A stock of one's own: its labels' size, their pitch and the first one's corner.
+    const char *medida_etiqueta;
+    const char *paso;
+    const char *primera;
+    // The printer's correction and the test page.
+    const char *desplaza;
+    const char *escala;
+    bool prueba;
+    // The digits under the bars, copies collated, the PDF's title.
+    bool control_junto;
+    bool por_juegos;
+    const char *titulo;
+    // A batch of CSV rows: the digits' column, the text's, its size and place.
+    const char *columna;
+    const char *texto;
+    const char *alto_texto;
+    bool texto_arriba;
+    // --hojas: the named stocks, listed.
+    bool hojas;
     bool ventana;
     bool ayuda;
     bool version;
@@ -84,6 +103,9 @@ int lee_opciones_etiqueta(const peticion &pedido, cb_opciones_imagen *opciones);
 // A plain decimal number, as in 0.33, 0,33 or 15 (only digits with entero), into *valor:
 // no sign, no exponent, no spaces. False for anything else.
 bool lee_numero(const char *texto, bool entero, double *valor);
+
+// --hojas: a line a named stock, its name and numbers in millimetres separated by tabs.
+void lista_hojas(std::string *texto);
 
 // Checks the sheet's options of pedido, once the label's are read, and reads them into
 // the sheet's fields of *opciones and opciones->copias. Returns SALIDA_BIEN, or the status of the

@@ -27,6 +27,9 @@ MM_POR_PULGADA = 25.4
 PUNTOS_POR_MM = 72 / MM_POR_PULGADA
 ZONA_QUIETA = 10  # narrow widths, at least, on each side
 DIECISIETE = "12345678901234567"
+# A digit's advance in narrow widths: the digits are 6 narrow widths high, DejaVu Sans's
+# digits 0.729 of its em, their advance 0.636 of it.
+AVANCE_CIFRA = 6 / 0.729 * 0.636
 # A code with a group that is no digit: drawn, with no digit under it.
 BARRAS_RARAS = "20000" "00000" "11000" "11111" "20000"
 
@@ -152,7 +155,8 @@ class PruebaEtiqueta(unittest.TestCase):
         self.assertEqual(codigo, [(negro, modulos * m) for negro, modulos
                                   in tramos_esperados(grupos)])
         # Nothing but the bars above their foot, and under it one digit a group between the
-        # delimiters, under its group's elements, none for a group that is no digit.
+        # delimiters, under its group's elements, none for a group that is no digit; the
+        # check digit set apart, one digit's width further right.
         self.assertTrue(imagen.todo_blanco(0, 0, imagen.ancho, arriba))
         self.assertTrue(imagen.todo_blanco(0, 0, izq, imagen.alto))
         self.assertTrue(imagen.todo_blanco(imagen.ancho - der, 0, imagen.ancho, imagen.alto))
@@ -166,8 +170,9 @@ class PruebaEtiqueta(unittest.TestCase):
             if g > 0:
                 x += ANCHO_SEPARADOR / ANCHO_ELEMENTO[0] * m
             ancho = sum(ANCHO_ELEMENTO[int(e)] for e in grupo) / ANCHO_ELEMENTO[0] * m
+            aparte = AVANCE_CIFRA * m if g == len(grupos) - 2 else 0
             if 0 < g < len(grupos) - 1 and grupo in comun.PATRONES:
-                centros.append(x + ancho / 2)
+                centros.append(x + ancho / 2 + aparte)
             x += ancho
         self.assertEqual(len(cifras), len(centros), cifras)
         for (primera, ultima), centro in zip(cifras, centros):

@@ -11,6 +11,7 @@ import tempfile
 import unittest
 
 from apoyo import comun
+from apoyo import paginas as renderizado
 
 SALIDA_VALOR_MALO = 1
 SALIDA_USO = 2
@@ -22,41 +23,6 @@ DIECISIETE = "12345678901234567"
 
 def ejecuta(*args, entrada=None, cwd=None):
     return comun.ejecuta(*args, entrada=entrada, tiempo=60, cwd=cwd)
-
-
-class Pagina:
-    """A page rendered in grey, one byte a pixel, 0 or 255."""
-
-    def __init__(self, pdf, numero, ppp):
-        pgm = subprocess.run(["pdftoppm", "-r", str(ppp), "-aa", "no", "-aaVector", "no",
-                              "-gray", "-f", str(numero), "-l", str(numero), pdf],
-                             capture_output=True, check=True, timeout=60).stdout
-        cabecera = re.match(rb"P5\s+(\d+)\s+(\d+)\s+255\s", pgm)
-        self.ancho, self.alto = int(cabecera.group(1)), int(cabecera.group(2))
-        self.pixeles = pgm[cabecera.end():]
-        self.ppp = ppp
-
-    def px(self, mm):
-        return round(mm * self.ppp / MM_POR_PULGADA)
-
-    def caja_negra(self, x0, y0, x1, y1):
-        """The box of the black pixels of a rectangle, as (x0, y0, x1, y1) with the ends
-        outside, or None when it is all white."""
-        caja = None
-        for y in range(y0, y1):
-            fila = self.pixeles[y * self.ancho + x0:y * self.ancho + x1]
-            izq = len(fila) - len(fila.lstrip(b"\xff"))
-            if izq == len(fila):
-                continue
-            der = len(fila.rstrip(b"\xff"))
-            if caja is None:
-                caja = [x0 + izq, y, x0 + der, y + 1]
-            caja = [min(caja[0], x0 + izq), caja[1], max(caja[2], x0 + der), y + 1]
-        return caja
-
-    def recorte_pgm(self, x0, y0, x1, y1):
-        filas = [self.pixeles[y * self.ancho + x0:y * self.ancho + x1] for y in range(y0, y1)]
-        return b"P5\n%d %d\n255\n" % (x1 - x0, y1 - y0) + b"".join(filas)
 
 
 def celdas(hoja, columnas, filas, margen):
@@ -97,7 +63,7 @@ class PruebaHoja(unittest.TestCase):
         self.assertEqual(paginas(pdf), numero_paginas)
         huecos += [None] * (numero_paginas * por_pagina - len(huecos))
         for numero in range(numero_paginas):
-            pagina = Pagina(pdf, numero + 1, ppp)
+            pagina = renderizado.de_pdf(pdf, numero + 1, ppp)
             for k, caja in enumerate(cajas):
                 esperado = huecos[numero * por_pagina + k]
                 with self.subTest(pagina=numero + 1, celda=k + 1):
@@ -134,7 +100,7 @@ class PruebaHoja(unittest.TestCase):
              300),
             # An own size in decimal commas, the printer's dots.
             (["--cifras", "-"], b"12345\n987\n",
-             ["--hoja", "100,5x150", "--rejilla", "1x3", "--margen", "2,5", "--ppp", "203",
+             ["--hoja", "100,5x150", "--rejilla", "1x3", "--margen", "2.5", "--ppp", "203",
               "--copias", "2"],
              (100.5, 150), (1, 3), (2.5,) * 4, 1,
              [leido("12345")] * 2 + [leido("987")] * 2, 203),
@@ -193,7 +159,8 @@ class PruebaHoja(unittest.TestCase):
             (["--cifras", "1", "--svg", "e.svg", "--sin-texto"], SALIDA_USO,
              b"'--sin-texto' solo vale con '--etiqueta'"),
             (base + ["--hoja", "B5"], SALIDA_VALOR_MALO,
-             b"'--hoja' necesita A4, A5, carta o ANCHOxALTO"),
+             b"'--hoja' necesita un nombre (A4, A5, A6, carta, letter, legal, 4x6in o una "
+             b"hoja de etiquetas como A4-3x8-70x37"),
             (base + ["--hoja", "5x150"], SALIDA_VALOR_MALO, b"no '5x150'"),
             (base + ["--hoja", "100x"], SALIDA_VALOR_MALO, b"no '100x'"),
             (base + ["--hoja", "A4", "--rejilla", "0x3"], SALIDA_VALOR_MALO,
@@ -205,6 +172,10 @@ class PruebaHoja(unittest.TestCase):
              b"no dejan sitio"),
             (base + ["--hoja", "A4", "--margen", "1,2,3"], SALIDA_VALOR_MALO,
              b"'--margen' necesita milimetros, uno o cuatro"),
+            # Two values are no margin, and a lone decimal comma reads as two.
+            (base + ["--hoja", "A4", "--margen", "5,10"], SALIDA_VALOR_MALO,
+             b"'--margen' necesita milimetros, uno o cuatro: MM o SUP,DER,INF,IZQ (con coma "
+             b"decimal, SUP;DER;INF;IZQ), no '5,10'"),
             (base + ["--copias", "0"], SALIDA_VALOR_MALO, b"'--copias' necesita"),
         ]
         for args, esperado, motivo in casos:
@@ -222,7 +193,7 @@ class PruebaHoja(unittest.TestCase):
             estado, _, err = ejecuta("--cifras", "12345", "--etiqueta", "--pdf", pdf, "--hoja",
                                      "A5", "--rejilla", "2x3", "--margen", margen)
             self.assertEqual(estado, 0, err)
-            pdfs.append(Pagina(pdf, 1, 72).pixeles)
+            pdfs.append(renderizado.de_pdf(pdf, 1, 72).pixeles)
         self.assertEqual(pdfs[0], pdfs[1])
         self.compruebaHoja(pdf, TAMANOS["A5"], (2, 3), (5.5, 8, 12.25, 6), 1,
                            [leido("12345")], 300)

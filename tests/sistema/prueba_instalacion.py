@@ -118,7 +118,9 @@ class PruebaInstalacion(unittest.TestCase):
                                 capture_output=True, text=True).stdout
             return [linea.split()[-1] for linea in nm.splitlines()]
         objetos = self.objetos_compartidos()
-        self.assertEqual(len(objetos), 4, objetos)
+        # The library, and the modules of the pictures, the reader, a PDF's pages and the
+        # window.
+        self.assertEqual(len(objetos), 5, objetos)
         for objeto in objetos:
             with self.subTest(objeto=os.path.basename(objeto)):
                 simbolos = exportados(objeto)

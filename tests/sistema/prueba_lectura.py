@@ -230,8 +230,8 @@ class PruebaLectura(unittest.TestCase):
             self.assertEqual(programa("--leer", "-", entrada=f.read()), (0, LINEA_12345, b""))
         estado, out, err = programa("--leer", "-", entrada=b"")
         self.assertEqual((estado, out), (1, b""))
-        self.assertEqual(err, b"codigo_barras: la entrada estandar no es una imagen PNG, JPEG "
-                              b"ni PNM\n")
+        self.assertEqual(err, b"codigo_barras: la entrada estandar no es una imagen PNG, JPEG, "
+                              b"PNM ni un PDF\n")
 
     def test_entrada_que_no_es_imagen_no_se_lee_entera(self):
         """64 MB of zeros down a pipe: refused from their first bytes, and the pipe closed
@@ -251,7 +251,7 @@ class PruebaLectura(unittest.TestCase):
             out, err = proceso.stdout.read(), proceso.stderr.read()
         self.assertEqual(proceso.wait(timeout=60), 1)
         self.assertEqual((out, err), (b"", b"codigo_barras: la entrada estandar no es una imagen "
-                                           b"PNG, JPEG ni PNM\n"))
+                                           b"PNG, JPEG, PNM ni un PDF\n"))
         self.assertTrue(cortada, "the program read the whole stream")
 
     def test_ficheros_que_no_valen(self):
@@ -262,8 +262,9 @@ class PruebaLectura(unittest.TestCase):
         danado = bytearray(png)
         danado[40] ^= 0xff  # inside the data chunk, whose checksum no longer holds
         casos = [
-            ("vacio.png", b"", rb"'.*vacio.png' no es una imagen PNG, JPEG ni PNM"),
-            ("texto.jpg", b"una foto\n", rb"'.*texto.jpg' no es una imagen PNG, JPEG ni PNM"),
+            ("vacio.png", b"", rb"'.*vacio.png' no es una imagen PNG, JPEG, PNM ni un PDF"),
+            ("texto.jpg", b"una foto\n",
+             rb"'.*texto.jpg' no es una imagen PNG, JPEG, PNM ni un PDF"),
             ("cortado.png", png[:len(png) // 2], rb"la imagen '.*cortado.png' esta cortada"),
             ("cortado.jpg", jpeg[:len(jpeg) // 2], rb"la imagen '.*cortado.jpg' esta cortada"),
             ("danado.png", bytes(danado), rb"la imagen '.*danado.png' esta danada"),

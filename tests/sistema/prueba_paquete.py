@@ -48,6 +48,7 @@ PAQUETES = {
     "libcodigo-barras2": {
         "ficheros": [DIRECTORIO_MODULOS + "codigo_barras_imagen.so",
                      DIRECTORIO_MODULOS + "codigo_barras_lectura.so",
+                     DIRECTORIO_MODULOS + "codigo_barras_pdf.so",
                      DIRECTORIO_BIBLIOTECAS + "libcodigo_barras.so.2.0.0",
                      DIRECTORIO_BIBLIOTECAS + "libcodigo_barras.so.2"],
         "ejecutables": [],
@@ -55,7 +56,7 @@ PAQUETES = {
         "depende": [("cairo", r"libcairo2"), ("libpng", r"libpng16-16"),
                     ("libjpeg", r"libjpeg62-turbo"), ("C", r"libc6"),
                     ("the font", r"fonts-dejavu-core"), ("libacl", r"libacl1"),
-                    ("libattr", r"libattr1")],
+                    ("libattr", r"libattr1"), ("poppler", r"libpoppler-cpp0v5")],
     },
     "libcodigo-barras-dev": {
         "ficheros": ["./usr/include/codigo_barras/codigo_barras.h",

@@ -1158,3 +1158,130 @@ TEST(Termina, IdempotenteYLaBibliotecaSigue)
 }
 
 } // namespace
+
+// A sheet's options: the A4 stock of 3 x 8 labels of 70 x 37 mm.
+static cb_opciones_imagen hoja_a4(int formato)
+{
+    cb_opciones_imagen o;
+    cb_opciones_imagen_defecto(&o);
+    o.formato = formato;
+    o.etiqueta = 1;
+    o.columnas = 3;
+    o.filas = 8;
+    o.hoja_ancho_mm = 210;
+    o.hoja_alto_mm = 297;
+    o.margen_mm[0] = o.margen_mm[2] = 0.5;
+    o.etiqueta_ancho_mm = 70;
+    o.etiqueta_alto_mm = 37;
+    return o;
+}
+
+// The added options out of their ranges are refused, whoever draws; their zeros are the
+// defaults.
+TEST(Imagen, OpcionesAnadidasFueraDeSuIntervalo)
+{
+    cb_codigo codigo = codigo_de("12345");
+    const struct {
+        const char *que;
+        void (*cambia)(cb_opciones_imagen *);
+        int esperado;
+    } casos[] = {
+        {"todo a cero", [](cb_opciones_imagen *) {}, CB_BIEN},
+        {"escala 3", [](cb_opciones_imagen *o) { o->escala[0] = 3; }, CB_ERROR_ARGUMENTO},
+        {"escala negativa", [](cb_opciones_imagen *o) { o->escala[1] = -1; }, CB_ERROR_ARGUMENTO},
+        {"desplaza un metro", [](cb_opciones_imagen *o) { o->desplaza_mm[0] = 1000; },
+         CB_ERROR_ARGUMENTO},
+        {"desplaza hacia arriba", [](cb_opciones_imagen *o) { o->desplaza_mm[1] = -5; }, CB_BIEN},
+        {"etiqueta negativa", [](cb_opciones_imagen *o) { o->etiqueta_ancho_mm = -1; },
+         CB_ERROR_ARGUMENTO},
+        {"texto de una decima", [](cb_opciones_imagen *o) { o->alto_texto_mm = 0.1; },
+         CB_ERROR_ARGUMENTO},
+        {"texto arriba",
+         [](cb_opciones_imagen *o) {
+             o->texto = "Caja";
+             o->texto_arriba = 1;
+         },
+         CB_BIEN},
+    };
+    for (const auto &caso : casos) {
+        cb_opciones_imagen o = hoja_a4(CB_FORMATO_PDF);
+        caso.cambia(&o);
+        unsigned char *datos = nullptr;
+        size_t largo = 0;
+        EXPECT_EQ(cb_imagen_a_memoria(codigo.elementos, codigo.cuantos, &o, &datos, &largo),
+                  caso.esperado)
+            << caso.que;
+        cb_libera(datos);
+    }
+}
+
+// A sheet as SVG: one document a page, each opened before it is drawn and closed once whole;
+// a page that cannot be opened stops the sheet with its errno.
+struct paginas_de_prueba {
+    std::vector<std::string> paginas;
+    std::vector<int> cerradas;
+    int fallo_al_abrir;
+};
+
+static int escribe_en_pagina(void *cierre, const unsigned char *datos, size_t largo)
+{
+    static_cast<std::string *>(cierre)->append(reinterpret_cast<const char *>(datos), largo);
+    return 0;
+}
+
+static int abre_pagina(void *cierre, int pagina, cb_escritor *escribe, void **cierre_pagina)
+{
+    auto *p = static_cast<paginas_de_prueba *>(cierre);
+    if (p->fallo_al_abrir != 0)
+        return p->fallo_al_abrir;
+    EXPECT_EQ(static_cast<size_t>(pagina), p->paginas.size());
+    p->paginas.emplace_back();
+    *escribe = escribe_en_pagina;
+    *cierre_pagina = &p->paginas.back();
+    return 0;
+}
+
+static int cierra_pagina(void *cierre, int pagina, void *, int completa)
+{
+    auto *p = static_cast<paginas_de_prueba *>(cierre);
+    EXPECT_TRUE(completa) << pagina;
+    p->cerradas.push_back(pagina);
+    return 0;
+}
+
+TEST(Hoja, EnSvgUnaPaginaPorDocumento)
+{
+    cb_codigo codigo = codigo_de("12345");
+    cb_opciones_imagen o = hoja_a4(CB_FORMATO_SVG);
+    o.copias = 30;
+    paginas_de_prueba p;
+    p.paginas.reserve(4);
+    p.fallo_al_abrir = 0;
+    cb_hoja *hoja = nullptr;
+    ASSERT_EQ(cb_hoja_abre_paginas(&o, abre_pagina, cierra_pagina, &p, &hoja), CB_BIEN);
+    EXPECT_EQ(cb_hoja_anade_con_texto(hoja, codigo.elementos, codigo.cuantos, "Caja 1"), CB_BIEN);
+    EXPECT_EQ(p.cerradas, std::vector<int>{0}) << "a full page is written at once";
+    EXPECT_EQ(cb_hoja_cierra(hoja), CB_BIEN);
+    ASSERT_EQ(p.paginas.size(), 2u);
+    EXPECT_EQ(p.cerradas, (std::vector<int>{0, 1}));
+    for (const std::string &svg : p.paginas) {
+        EXPECT_NE(svg.find("<svg"), std::string::npos);
+        EXPECT_NE(svg.find("width=\"210mm\""), std::string::npos) << svg.substr(0, 300);
+    }
+
+    paginas_de_prueba fallida;
+    fallida.fallo_al_abrir = EACCES;
+    ASSERT_EQ(cb_hoja_abre_paginas(&o, abre_pagina, cierra_pagina, &fallida, &hoja), CB_BIEN);
+    EXPECT_EQ(cb_hoja_anade(hoja, codigo.elementos, codigo.cuantos), CB_ERROR_SISTEMA);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(cb_hoja_cierra(hoja), CB_ERROR_SISTEMA);
+    EXPECT_TRUE(fallida.paginas.empty() && fallida.cerradas.empty());
+
+    cb_opciones_imagen en_pdf = hoja_a4(CB_FORMATO_PDF), sin_hoja = o;
+    sin_hoja.columnas = 0;
+    EXPECT_EQ(cb_hoja_abre_paginas(&en_pdf, abre_pagina, cierra_pagina, &p, &hoja),
+              CB_ERROR_ARGUMENTO);
+    EXPECT_EQ(cb_hoja_abre_paginas(&sin_hoja, abre_pagina, cierra_pagina, &p, &hoja),
+              CB_ERROR_ARGUMENTO);
+    EXPECT_EQ(cb_hoja_abre_paginas(&o, nullptr, cierra_pagina, &p, &hoja), CB_ERROR_ARGUMENTO);
+}
