@@ -71,6 +71,9 @@ typedef enum cb_error {
     CB_ERROR_FIFO_AJENA,
     CB_ERROR_FICHERO_AJENO,
     CB_ERROR_LADO_EXCESIVO, /* a PNG wider or taller than CB_MAX_LADO_LECTURA_PNG */
+    /* A name that appeared, or changed, between the checks of the file layer and its open or
+     * its rename: refused, never followed. */
+    CB_ERROR_NOMBRE_CAMBIADO,
     CB_NUM_ERRORES
 } cb_error;
 

@@ -25,6 +25,8 @@ inline int error_de_sistema(int numero)
         return CB_ERROR_FIFO_AJENA;
     case FALLO_FICHERO_AJENO:
         return CB_ERROR_FICHERO_AJENO;
+    case FALLO_NOMBRE_CAMBIADO:
+        return CB_ERROR_NOMBRE_CAMBIADO;
     default:
         errno = numero;
         return CB_ERROR_SISTEMA;

@@ -1,7 +1,6 @@
 // The careful file layer, as the library gives it.
 #include "fichero.h"
 #include "errores.h"
-#include "modulos.h"
 #include "temporales.h"
 
 #include <memory>
@@ -19,7 +18,7 @@ try {
     std::unique_ptr<cb_fichero> f(new (std::nothrow) cb_fichero);
     if (f == nullptr)
         return CB_ERROR_MEMORIA;
-    int fallo = abre_destino(ruta, &f->d, copia_con_modulo);
+    int fallo = abre_destino(ruta, &f->d);
     if (fallo != 0)
         return error_de_sistema(fallo);
     *fichero = f.release();

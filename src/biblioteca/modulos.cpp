@@ -54,9 +54,3 @@ const tabla_lectura *modulo_lectura()
     return static_cast<const tabla_lectura *>(
         tabla_de(&lectura, MODULO_LECTURA, NOMBRE_TABLA_LECTURA));
 }
-
-bool copia_con_modulo(int viejo, int nuevo, const char *nombre)
-{
-    const tabla_imagen *tabla = modulo_imagen();
-    return tabla != nullptr && tabla->copia_acl_y_atributos(viejo, nuevo, nombre);
-}

@@ -28,6 +28,7 @@ static const char *const mensajes[CB_NUM_ERRORES] = {
     "permiso denegado: FIFO de otro usuario en un directorio compartido con el bit pegajoso",
     "permiso denegado: fichero de otro usuario en un directorio compartido con el bit pegajoso",
     "la imagen PNG es demasiado grande: tiene un lado de mas de un millon de pixeles",
+    "el nombre aparecio o cambio mientras se escribia: no se sigue",
 };
 
 const char *cb_version(void)

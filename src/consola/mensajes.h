@@ -30,6 +30,7 @@ constexpr int FALLO_ENLACE_AJENO = 1001;
 constexpr int FALLO_FIFO_AJENA = 1002;
 constexpr int FALLO_FICHERO_AJENO = 1003;
 constexpr int FALLO_MISMO_FICHERO = 1004;
+constexpr int FALLO_NOMBRE_CAMBIADO = 1005;
 
 // The reason for an errno value, in Spanish where the program has its own words.
 const char *razon(int numero);

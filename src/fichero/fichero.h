@@ -10,20 +10,21 @@
 //   opened for writing first, and that open's error (EACCES, EROFS, ETXTBSY...) is the
 //   failure. Root may write what root can write.
 // - A regular file, old or new, is written beside its name under a temporary name of the
-//   form .codigo_barras.XXXXXX, and renamed over the name once complete, so the name is
-//   either the whole new picture or what it was before. The new file keeps the old one's
-//   owner and group wherever the program may set them (as root always; as a user, the
-//   group when the user is in it), its permission bits without setuid, setgid and the
-//   sticky bit, which mean nothing on a picture, its ACL and its extended attributes
-//   (not file capabilities); a new file gets 0666 less the umask, and the directory's
-//   default ACL.
-// - An old file with other hard links is written in place, so that every name keeps
-//   naming the one file, as '>' would; so is an old file where the rename cannot work (no
-//   temporary can be made in its directory, or it cannot be renamed over: another user's
-//   file in a sticky directory, a file mounted on) or would lose something (its ACL or an extended
-//   attribute cannot be set on the temporary). In place, the picture is held in memory until
-//   complete and the old content replaced only then: a failure while drawing leaves the file whole,
-//   a failure while writing it over does not.
+//   form .codigo_barras.XXXXXX, made anew (O_EXCL), and renamed over the name once
+//   complete, so the name is either the whole new picture or what it was before. The new
+//   file keeps the old one's owner and group, its permission bits without setuid, setgid
+//   and the sticky bit, which mean nothing on a picture, its ACL and its extended
+//   attributes (not file capabilities, atributos.h); a new file gets what '>' gives it:
+//   0666 less the umask, or under the directory's default ACL, that ACL with 0666.
+// - An old file is written in place, as '>' would, wherever a new file could not keep all
+//   it has: where it has other hard links, so that every name keeps naming the one file;
+//   where the rename cannot work (no temporary can be made in its directory, or it cannot
+//   be renamed over: another user's file in a sticky directory, a file mounted on) or would
+//   lose something (its ACL or an extended attribute cannot be set on the temporary); and
+//   always for a user without CAP_SYS_ADMIN, who can neither see nor copy the trusted.*
+//   attributes the file may carry, nor give another user's file its owner back. In place,
+//   the picture is held in memory until complete and the old content replaced only then: a
+//   failure while drawing leaves the file whole, a failure while writing it over does not.
 // - Symbolic links are followed: the final target is what is written, or made for a
 //   dangling link, and the links stay as they are. A directory is EISDIR.
 // - In a sticky directory that everyone may write, such as /tmp, a symbolic link (in the
@@ -31,15 +32,22 @@
 //   written, only when its owner is the user or the directory's owner: the kernel's
 //   protections of such directories, applied whatever the machine's setting for them
 //   (FALLO_ENLACE_AJENO and the others below).
-// - The name is walked one part at a time, each link followed by hand, and the file's
-//   directory is held open: everything after is done in it by short names, so that a name
-//   as long as the system takes works, and the directory checked is the one written.
+// - No name is looked up twice. The name is walked one part at a time, each part opened
+//   without following it (O_PATH | O_NOFOLLOW) relative to the directory already checked
+//   and checked as opened, each link read from the link opened and followed by hand; what
+//   is written is the very file checked, opened again through its descriptor, and the
+//   file's directory is held open: everything after is done in it by short names, so that
+//   a name as long as the system takes works. A new file's rename never replaces a name
+//   that appeared meanwhile, and an old file's only while its name still holds it: a name
+//   that changes between the checks is FALLO_NOMBRE_CAMBIADO, never followed. Links of
+//   /proc whose target is no name (a pipe's, a socket's) are followed by the kernel.
 //
 // While a temporary name exists, a signal that ends the program removes it (temporales.h).
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // The name that stands for standard output instead of a file.
@@ -55,14 +63,7 @@ enum via_destino {
     VIA_EN_SITIO,
 };
 
-// Copies the old file's ACL and extended attributes, from the descriptor viejo to nuevo;
-// nombre is the file's, for messages. False when any could not be set on nuevo. The caller
-// gives it, from code it may load only when needed.
-using copia_atributos = bool (*)(int viejo, int nuevo, const char *nombre);
-
 struct destino {
-    // Without it an old file is written in place, which keeps everything.
-    copia_atributos copia;
     // Set by the caller after abre_destino: cierra_destino leaves the sync of the directory
     // after the rename to the caller, who may sync it once for many files.
     bool directorio_aparte;
@@ -78,8 +79,12 @@ struct destino {
     std::string ruta;
     int directorio;
     std::string final;
-    // The old regular file, open for writing while it is replaced, or -1.
+    // The old regular file, open for writing while it is replaced, or -1; whether there
+    // was one, and its status when it was checked, which its name must still hold when the
+    // new one is renamed over it.
     int viejo;
+    bool habia;
+    struct stat visto;
     // The permission bits the picture file gets.
     mode_t permisos;
     std::string en_memoria;
@@ -96,6 +101,8 @@ constexpr int FALLO_FIFO_AJENA = 1002;
 constexpr int FALLO_FICHERO_AJENO = 1003;
 // And for a caller's use: a picture whose file another picture of the same run writes.
 constexpr int FALLO_MISMO_FICHERO = 1004;
+// A name that appeared, or changed, between the layer's check and its open or rename.
+constexpr int FALLO_NOMBRE_CAMBIADO = 1005;
 
 // Whether ruta is "-" or names the file that standard output is.
 bool es_salida_estandar(const char *ruta);
@@ -106,7 +113,7 @@ bool es_salida_estandar(const char *ruta);
 bool mismo_fichero(const char *una, const char *otra);
 
 // Opens the destination of ruta. Returns 0, or the errno value of what failed.
-int abre_destino(const char *ruta, destino *d, copia_atributos copia);
+int abre_destino(const char *ruta, destino *d);
 
 // Writes all of datos, or keeps the cause of the failure in d->error and writes nothing
 // more. Returns d->error.

@@ -18,14 +18,16 @@
 #include "codigo_barras/codigo_barras.h"
 
 #include <string>
+#include <sys/types.h>
 
 constexpr int RANURAS_TEMPORALES = CB_MAX_TEMPORALES;
 
-// Makes a file in the open directory from the template in *nombre, a name without '/'
+// Makes a file of the permission bits given (before the umask, or the directory's default
+// ACL) in the open directory from the template in *nombre, a name without '/'
 // whose last six characters are XXXXXX as for mkstemp, which gets its name, and keeps the
 // directory and the name in a slot, whose number goes to *ranura (-1 when none was free).
 // Returns the open descriptor, or -1 with errno set.
-int crea_temporal(int directorio, std::string *nombre, int *ranura);
+int crea_temporal(int directorio, std::string *nombre, mode_t permisos, int *ranura);
 
 // Frees the slot once its file is renamed or removed; -1 is no slot.
 void olvida_temporal(int ranura);

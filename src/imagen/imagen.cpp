@@ -432,5 +432,5 @@ int cierra_hoja_pdf(hoja_pdf *hoja)
 
 extern "C" __attribute__((visibility("default"))) const tabla_imagen cb_modulo_imagen = {
     dibuja_imagen,       abre_hoja_pdf,      anade_pagina,          cierra_hoja_pdf,
-    tamano_etiqueta_png, tamano_etiqueta_mm, hay_letra_de_etiqueta, copia_acl_y_atributos,
+    tamano_etiqueta_png, tamano_etiqueta_mm, hay_letra_de_etiqueta,
 };

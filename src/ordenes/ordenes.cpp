@@ -214,6 +214,8 @@ int numero_de_error(int error)
         return FALLO_FIFO_AJENA;
     case CB_ERROR_FICHERO_AJENO:
         return FALLO_FICHERO_AJENO;
+    case CB_ERROR_NOMBRE_CAMBIADO:
+        return FALLO_NOMBRE_CAMBIADO;
     default:
         return EINVAL;
     }
