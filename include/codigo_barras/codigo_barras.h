@@ -276,6 +276,18 @@ CB_PUBLICA int cb_fichero_sincroniza(cb_fichero *fichero);
 CB_PUBLICA void cb_fichero_directorio_aparte(cb_fichero *fichero);
 CB_PUBLICA int cb_fichero_directorio(const cb_fichero *fichero);
 CB_PUBLICA void cb_sincroniza_directorio(int directorio);
+/* Where an open file's bytes go, so that a program that writes many files can tell when two
+ * names meet: the device and inode of the file's directory and its name there, of the file
+ * the name holds now ({0, 0} when none) and of the file being written, which holds the name
+ * once cb_fichero_cierra has put it in place. CB_ERROR_ARGUMENTO for standard output, a
+ * device or a FIFO. */
+typedef struct {
+    unsigned long long directorio[2];
+    char nombre[256];
+    unsigned long long actual[2];
+    unsigned long long escrito[2];
+} cb_sitio_fichero;
+CB_PUBLICA int cb_fichero_sitio(const cb_fichero *fichero, cb_sitio_fichero *sitio);
 
 /* The one setting of the whole process: the handler that removes the temporaries when a
  * signal ends the process (SIGINT, SIGTERM, SIGHUP, SIGPIPE and the others that end it by

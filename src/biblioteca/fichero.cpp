@@ -3,6 +3,7 @@
 #include "errores.h"
 #include "temporales.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -75,6 +76,24 @@ void cb_sincroniza_directorio(int directorio)
 {
     if (directorio >= 0)
         sincroniza_directorio_abierto(directorio);
+}
+
+int cb_fichero_sitio(const cb_fichero *fichero, cb_sitio_fichero *sitio)
+try {
+    sitio_destino s;
+    if (fichero == nullptr || sitio == nullptr || !sitio_de_destino(&fichero->d, &s) ||
+        s.nombre.size() >= sizeof sitio->nombre)
+        return CB_ERROR_ARGUMENTO;
+    sitio->directorio[0] = s.dispositivo_directorio;
+    sitio->directorio[1] = s.inodo_directorio;
+    memcpy(sitio->nombre, s.nombre.c_str(), s.nombre.size() + 1);
+    sitio->actual[0] = s.dispositivo_actual;
+    sitio->actual[1] = s.inodo_actual;
+    sitio->escrito[0] = s.dispositivo_escrito;
+    sitio->escrito[1] = s.inodo_escrito;
+    return CB_BIEN;
+} catch (...) {
+    return error_de_excepcion();
 }
 
 void cb_al_terminar_por_senal(void (*funcion)(void))

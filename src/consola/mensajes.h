@@ -32,7 +32,8 @@ constexpr int FALLO_FICHERO_AJENO = 1003;
 constexpr int FALLO_MISMO_FICHERO = 1004;
 constexpr int FALLO_NOMBRE_CAMBIADO = 1005;
 
-// The reason for an errno value, in Spanish where the program has its own words.
+// The reason for an errno value, in Spanish: the program's own words, or for a value it
+// has none for, its number.
 const char *razon(int numero);
 
 // Millimetres as a Spanish user writes them: up to three decimals, with a decimal comma.

@@ -457,6 +457,23 @@ bool mismo_fichero(const char *una, const char *otra)
            a.inodo == b.inodo && a.nombre == b.nombre;
 }
 
+bool sitio_de_destino(const destino *d, sitio_destino *s)
+{
+    struct stat directorio, escrito, actual;
+    if ((d->via != VIA_TEMPORAL && d->via != VIA_EN_SITIO) || fstat(d->directorio, &directorio) != 0 ||
+        fstat(d->descriptor, &escrito) != 0)
+        return false;
+    s->dispositivo_directorio = directorio.st_dev;
+    s->inodo_directorio = directorio.st_ino;
+    s->nombre = d->final;
+    s->ocupado = fstatat(d->directorio, d->final.c_str(), &actual, AT_SYMLINK_NOFOLLOW) == 0;
+    s->dispositivo_actual = s->ocupado ? actual.st_dev : 0;
+    s->inodo_actual = s->ocupado ? actual.st_ino : 0;
+    s->dispositivo_escrito = escrito.st_dev;
+    s->inodo_escrito = escrito.st_ino;
+    return true;
+}
+
 int escribe_destino(destino *d, const void *datos, size_t largo)
 {
     if (d->error != 0)

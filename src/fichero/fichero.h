@@ -112,6 +112,23 @@ bool es_salida_estandar(const char *ruta);
 // layer can write are not the same.
 bool mismo_fichero(const char *una, const char *otra);
 
+// Where a regular file's bytes go, to tell the files of one run apart: the device and inode
+// of its directory and its name there, of the file the name holds now (ocupado), and of the
+// file being written (the temporary that takes the name, or the old file in place).
+struct sitio_destino {
+    dev_t dispositivo_directorio;
+    ino_t inodo_directorio;
+    std::string nombre;
+    bool ocupado;
+    dev_t dispositivo_actual;
+    ino_t inodo_actual;
+    dev_t dispositivo_escrito;
+    ino_t inodo_escrito;
+};
+
+// The sitio of an open regular file; false for standard output, a device or a FIFO.
+bool sitio_de_destino(const destino *d, sitio_destino *s);
+
 // Opens the destination of ruta. Returns 0, or the errno value of what failed.
 int abre_destino(const char *ruta, destino *d);
 

@@ -1,6 +1,7 @@
 #include "lotes.h"
 
 #include "consola.h"
+#include "escritos.h"
 #include "estados.h"
 #include "mensajes.h"
 #include "salida_lote.h"
@@ -27,6 +28,8 @@ constexpr size_t LARGO_MARCA_DE_ORDEN = sizeof MARCA_DE_ORDEN - 1;
 constexpr double PAUSA_A_TUBERIA = 0.02;
 // Directories waiting for their sync at once; a batch with more syncs them all first.
 constexpr size_t MAX_DIRECTORIOS_POR_SINCRONIZAR = 16;
+// A line's picture whose file the run has already written, or the sheet will: refused.
+constexpr int FALLO_YA_ESCRITO = -1;
 
 // Standard input, read in blocks through this buffer.
 struct entrada_lote {
@@ -60,8 +63,10 @@ struct trabajo {
     cb_fichero *ficheros[NUM_FORMATOS];
     // The line's numbered messages, written out with its answer, in the order of the lines.
     std::string mensajes;
-    // The errno value of what failed, by format.
+    // The errno value of what failed, by format; for FALLO_YA_ESCRITO, the line that
+    // wrote the file first.
     int fallo[NUM_FORMATOS];
+    long escrito_por[NUM_FORMATOS];
     bool hecho;
 };
 
@@ -90,6 +95,8 @@ struct lote {
     cb_hoja *hoja;
     int fallo_hoja;
     long paginas;
+    // Every file written, the sheet's from the start: none is written twice.
+    registro_escritos escritos;
     entrada_lote entrada;
     long lineas;
     taller *dibujo;
@@ -218,12 +225,11 @@ static int comprueba_nombres_de_linea(const peticion &pedido)
     return comprueba_ficheros_distintos(pedido, muestra);
 }
 
-// Whether another picture of the line, or the sheet, has the name: different templates
-// can give one name to a line ({n} and {valor} of a line whose value is its number).
+// Whether another picture of the line has the name: different templates can give one name
+// to a line ({n} and {valor} of a line whose value is its number). Names that meet though
+// spelled differently are found as the files are put in place (escritos.h).
 static bool nombre_repetido(const lote &l, const trabajo &t, int formato, const std::string &ruta)
 {
-    if (l.hoja != nullptr && ruta == l.ruta_hoja)
-        return true;
     for (int otro = 0; otro < formato; otro++)
         if (l.plantilla[otro] != nullptr && nombre_de_fichero(l.plantilla[otro], t) == ruta)
             return true;
@@ -366,6 +372,39 @@ static void descarta(trabajo *t)
         }
 }
 
+// Puts a line's picture in place, unless the run has written its file already or the sheet
+// is to be written there: returns 0 or what failed.
+static int pon_en_su_sitio(lote *l, trabajo *t, int formato)
+{
+    cb_fichero *f = t->ficheros[formato];
+    t->ficheros[formato] = nullptr;
+    int fallo = t->fallo[formato];
+    cb_sitio_fichero sitio;
+    bool regular = cb_fichero_sitio(f, &sitio) == CB_BIEN;
+    long antes = fallo == 0 && regular ? linea_que_lo_escribio(l->escritos, sitio) : -1;
+    if (antes >= 0) {
+        fallo = antes == t->numero ? FALLO_MISMO_FICHERO : FALLO_YA_ESCRITO;
+        t->escrito_por[formato] = antes;
+    }
+    if (fallo == 0)
+        sincroniza_despues(l, f);
+    int al_cerrar = cb_fichero_cierra(f, fallo == 0);
+    if (fallo == 0 && al_cerrar != CB_BIEN)
+        fallo = numero_de_error(al_cerrar);
+    if (fallo == 0 && regular)
+        anota_escrito(&l->escritos, sitio, t->numero);
+    return fallo;
+}
+
+static std::string motivo_de_fallo(const trabajo &t, int formato, int fallo)
+{
+    if (fallo != FALLO_YA_ESCRITO)
+        return razon(fallo);
+    if (t.escrito_por[formato] == LINEA_DE_LA_HOJA)
+        return "es el fichero de la hoja de '--pdf'";
+    return con_formato("la linea %ld ya escribio ese fichero", t.escrito_por[formato]);
+}
+
 // Puts a line's files in place, adds its page to the sheet and holds its messages and its
 // answer, with the signals held off: a signal then finds the files and the answer alike.
 static void entrega(lote *l, trabajo *t)
@@ -385,21 +424,15 @@ static void entrega(lote *l, trabajo *t)
         if (l->plantilla[formato] == nullptr || !t->valido)
             continue;
         int fallo = t->fallo[formato];
-        if (t->ficheros[formato] != nullptr) {
-            if (fallo == 0)
-                sincroniza_despues(l, t->ficheros[formato]);
-            int al_cerrar = cb_fichero_cierra(t->ficheros[formato], fallo == 0);
-            if (fallo == 0 && al_cerrar != CB_BIEN)
-                fallo = numero_de_error(al_cerrar);
-            t->ficheros[formato] = nullptr;
-        }
+        if (t->ficheros[formato] != nullptr)
+            fallo = pon_en_su_sitio(l, t, formato);
         if (fallo == 0)
             l->imagenes++;
         if (fallo != 0) {
             falla(l, SALIDA_FALLO);
-            t->mensajes +=
-                texto_de_mensaje("linea %ld: no se puede escribir %s: %s", t->numero,
-                                 visible(t->rutas[formato].c_str()).c_str(), razon(fallo));
+            t->mensajes += texto_de_mensaje("linea %ld: no se puede escribir %s: %s", t->numero,
+                                            visible(t->rutas[formato].c_str()).c_str(),
+                                            motivo_de_fallo(*t, formato, fallo).c_str());
         }
     }
     if (t->valido && l->hoja != nullptr && l->fallo_hoja == 0) {
@@ -708,6 +741,9 @@ static int abre_hoja(lote *l, const char *ruta)
 {
     l->ruta_hoja = ruta;
     int error = cb_fichero_abre(ruta, &l->fichero_hoja);
+    cb_sitio_fichero sitio;
+    if (error == CB_BIEN && cb_fichero_sitio(l->fichero_hoja, &sitio) == CB_BIEN)
+        anota_escrito(&l->escritos, sitio, LINEA_DE_LA_HOJA);
     if (error == CB_BIEN) {
         cb_opciones_imagen opciones = l->opciones;
         opciones.formato = CB_FORMATO_PDF;
