@@ -162,13 +162,12 @@ static void escapa(unsigned char c, std::string *texto)
 }
 
 // Nothing raw reaches a terminal: control characters, C1 controls (U+0080 to U+009F,
-// which terminals take as escape sequences) and bytes that are not UTF-8 are escaped.
-std::string visible(const char *valor)
+// which terminals take as escape sequences) and bytes that are not UTF-8 are escaped, and
+// so is the backslash that starts an escape. The first hasta bytes of valor, of largo.
+static void anade_escapado(const char *valor, size_t largo, size_t hasta, std::string *texto_)
 {
-    size_t largo = strlen(valor);
+    std::string &texto = *texto_;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(valor);
-    size_t hasta = std::min(largo, LARGO_VISIBLE);
-    std::string texto = "'";
     for (size_t k = 0; k < hasta;) {
         unsigned char c = bytes[k];
         if (c < ' ' || c == 0x7f) {
@@ -194,6 +193,21 @@ std::string visible(const char *valor)
             }
         }
     }
+}
+
+std::string escapado(const char *valor)
+{
+    size_t largo = strlen(valor);
+    std::string texto;
+    anade_escapado(valor, largo, largo, &texto);
+    return texto;
+}
+
+std::string visible(const char *valor)
+{
+    size_t largo = strlen(valor);
+    std::string texto = "'";
+    anade_escapado(valor, largo, std::min(largo, LARGO_VISIBLE), &texto);
     if (largo <= LARGO_VISIBLE)
         return texto + "'";
     return texto + "...' (" + std::to_string(largo) + " caracteres)";

@@ -23,6 +23,11 @@ std::string texto_de_mensaje(const char *formato, ...) __attribute__((format(pri
 constexpr size_t LARGO_VISIBLE = 60;
 std::string visible(const char *valor);
 
+// A value with the same escapes, whole and without quotes, for a field of an answer line:
+// a tab, a line break or a backslash in it is escaped too, so that the line splits into
+// exactly its fields.
+std::string escapado(const char *valor);
+
 // Refusals beyond the range of errno values, for razon: the library's refusals of the file
 // layer (CB_ERROR_ENLACE_AJENO and the others), and a picture whose file another picture of
 // the same run writes.

@@ -34,29 +34,37 @@ static const char *razon_lectura(int numero)
     return razon(numero);
 }
 
-// Why the picture gave no code, as a message words it.
-static std::string motivo(int error, const char *nombre)
+// "la imagen 'foto.png'", or "la imagen de la entrada estandar", for clase "imagen".
+static std::string llamada(const char *clase, const char *ruta)
 {
+    if (strcmp(ruta, RUTA_ENTRADA_ESTANDAR) == 0)
+        return con_formato("la %s de la entrada estandar", clase);
+    return con_formato("la %s %s", clase, visible(ruta).c_str());
+}
+
+// Why the picture gave no code, as a message words it.
+static std::string motivo(int error, const char *ruta)
+{
+    std::string nombre = nombre_de(ruta), imagen = llamada("imagen", ruta);
     switch (error) {
     case CB_ERROR_NO_ES_IMAGEN:
-        return con_formato("%s no es una imagen PNG, JPEG ni PNM", nombre);
+        return nombre + " no es una imagen PNG, JPEG ni PNM";
     case CB_ERROR_IMAGEN_CORTADA:
-        return con_formato("la imagen %s esta cortada: faltan datos al final", nombre);
+        return imagen + " esta cortada: faltan datos al final";
     case CB_ERROR_IMAGEN_ENORME:
-        return con_formato("la imagen %s es demasiado grande: el maximo son %ld megapixeles",
-                           nombre, CB_MAX_PIXELES_LECTURA / 1000000);
+        return con_formato("%s es demasiado grande: el maximo son %ld megapixeles",
+                           imagen.c_str(), CB_MAX_PIXELES_LECTURA / 1000000);
     case CB_ERROR_LADO_EXCESIVO:
-        return con_formato("la imagen PNG %s es demasiado grande: como mucho se leen %ld "
-                           "pixeles por lado",
-                           nombre, CB_MAX_LADO_LECTURA_PNG);
+        return con_formato("%s es demasiado grande: como mucho se leen %ld pixeles por lado",
+                           llamada("imagen PNG", ruta).c_str(), CB_MAX_LADO_LECTURA_PNG);
     case CB_ERROR_IMAGEN_DANADA:
-        return con_formato("la imagen %s esta danada", nombre);
+        return imagen + " esta danada";
     case CB_ERROR_SIN_CODIGO:
-        return con_formato("no se encuentra ningun codigo de barras en %s", nombre);
+        return "no se encuentra ningun codigo de barras en " + nombre;
     case CB_ERROR_MODULO:
         return con_formato("no se pueden leer imagenes: %s", cb_mensaje(error));
     default:
-        return con_formato("no se puede leer %s: %s", nombre,
+        return con_formato("no se puede leer %s: %s", nombre.c_str(),
                            razon_lectura(numero_de_error(error)));
     }
 }
@@ -86,7 +94,7 @@ static void codigos_de_fichero(const char *ruta, bool todos, std::vector<cb_lect
             codigos->push_back(leido);
     }
     if (error != CB_BIEN)
-        *por_que = motivo(error, nombre_de(ruta).c_str());
+        *por_que = motivo(error, ruta);
 }
 
 // The digits read as text, the check digit last, into cifras (room for CB_TAM_CIFRAS).
@@ -181,7 +189,7 @@ int lee_imagenes(const char *const *rutas, int cuantas, bool todos)
         if (r.codigos.empty()) {
             estado = SALIDA_FALLO;
             if (varias) {
-                printf("%s\t\n", rutas[k]);
+                printf("%s\t\n", escapado(rutas[k]).c_str());
                 fflush(stdout);
                 informa(SALIDA_FALLO, "fichero %d: %s", k + 1, r.por_que.c_str());
             } else {
@@ -191,7 +199,7 @@ int lee_imagenes(const char *const *rutas, int cuantas, bool todos)
         }
         for (const cb_lectura &leido : r.codigos) {
             if (varias)
-                printf("%s\t", rutas[k]);
+                printf("%s\t", escapado(rutas[k]).c_str());
             printf("%s\n", digitos(leido).c_str());
         }
         fflush(stdout);

@@ -550,13 +550,7 @@ static void recibe(lote *l)
         if (l->entrada_de_terminal)
             borra_progreso();
     }
-    ssize_t n;
-    while ((n = read(STDIN_FILENO, e->bloque, sizeof e->bloque)) < 0) {
-        if (errno == EINTR)
-            continue;
-        if (!aun_no_esta_listo(errno) || !espera_descriptor(STDIN_FILENO, POLLIN))
-            break;
-    }
+    ssize_t n = lee_esperando(STDIN_FILENO, e->bloque, sizeof e->bloque);
     e->tomados = 0;
     e->recibidos = n > 0 ? static_cast<size_t>(n) : 0;
     e->agotada = n <= 0;
