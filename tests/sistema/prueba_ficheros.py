@@ -622,6 +622,25 @@ class PruebaFicheros(unittest.TestCase):
             os.setxattr(ruta, "security.prueba", b"etiqueta")
             return ["--png", ruta], ["casa/etiquetado.png"]
 
+        # trusted.* attributes, which only root may see: kept by root's copy, and by a user's
+        # writing in place.
+        def de_confianza_de_root(d):
+            ruta = os.path.join(d, "confianza.svg")
+            escribe(ruta)
+            os.setxattr(ruta, "trusted.t", b"prueba")
+            return ["--svg", ruta], ["confianza.svg"]
+
+        def de_confianza_de_nadie(d):
+            ruta = os.path.join(casa(d), "confianza.png")
+            escribe(ruta, dueno=(NADIE, NADIE))
+            os.setxattr(ruta, "trusted.t", b"prueba")
+            return ["--png", ruta], ["casa/confianza.png"]
+
+        def de_otro_que_nadie_escribe(d):
+            ruta = os.path.join(casa(d), "de_otro.pdf")
+            escribe(ruta, modo=0o666, dueno=(TERCER_USUARIO, TERCER_USUARIO))
+            return ["--pdf", ruta], ["casa/de_otro.pdf"]
+
         def dos_con_un_nombre(d):
             return ["--png", os.path.join(d, "x"), "--svg", os.path.join(d, "x")], []
 
@@ -672,6 +691,9 @@ class PruebaFicheros(unittest.TestCase):
             # A user cannot see the trusted.* attributes a file may carry: in place.
             ("ACL, nadie", NADIE, uno, con_acl_de_nadie, 0, None, True),
             ("seguridad, nadie", NADIE, uno, etiqueta_de_seguridad_de_nadie, 0, None, True),
+            ("confianza, root", None, uno, de_confianza_de_root, 0, None, False),
+            ("confianza, nadie", NADIE, uno, de_confianza_de_nadie, 0, None, True),
+            ("de otro, nadie", NADIE, uno, de_otro_que_nadie_escribe, 0, None, True),
             ("dos a un nombre", None, uno, dos_con_un_nombre, 2, b"escriben el mismo fichero",
              None),
             ("dos por un enlace", None, uno, dos_por_un_enlace, 2,
@@ -768,6 +790,28 @@ class PruebaFicheros(unittest.TestCase):
         self.assertTrue(volteador.poll() is None, "the other user's loop ended")
         self.assertEqual(sorted(os.listdir(fuera)), ["fifo", "secreto"])
         self.assertSinTemporales(pegajoso)
+
+    def test_acl_por_defecto(self):
+        """A new file in a directory with a default ACL gets the ACL and permission bits
+        that the shell's '>' gives a file made there, as root and as another user."""
+        for quien in (None, NADIE):
+            with self.subTest(quien=quien):
+                d = self.ruta("acl%s" % quien)
+                os.mkdir(d)
+                os.chmod(d, 0o777)
+                subprocess.run(["setfacl", "-d", "-m", "u::rw-,g::r--,o::r--,u:%d:rw-,m::rwx"
+                                % TERCER_USUARIO, d], check=True)
+                delante = [] if quien is None else COMO_NADIE
+                subprocess.run([*delante, "sh", "-c", "umask 022; : > " + os.path.join(d, "sh")],
+                               check=True)
+                self.assertEqual(ejecuta_como(quien, "--cifras", CIFRAS, "--png",
+                                              os.path.join(d, "p.png"),
+                                              preexec_fn=lambda: os.umask(0o022)),
+                                 (0, TEXTO, b""))
+                shell, programa = os.stat(os.path.join(d, "sh")), os.stat(os.path.join(d, "p.png"))
+                self.assertEqual((oct(programa.st_mode), acl(os.path.join(d, "p.png"))),
+                                 (oct(shell.st_mode), acl(os.path.join(d, "sh"))))
+                self.assertIn(b"mask::rw-", acl(os.path.join(d, "p.png")))
 
     def test_lote_con_nombres_que_coinciden(self):
         """Templates that differ can give a line one name twice, {n} and {valor} where the
