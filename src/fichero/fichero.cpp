@@ -299,9 +299,9 @@ static int abre_temporal(destino *d, const struct stat *viejo)
     // the temporary is the user's alone until its permission bits are set.
     bool por_defecto = viejo == nullptr && con_acl_por_defecto(d->directorio);
     d->temporal = NOMBRE_TEMPORAL;
-    d->descriptor = crea_temporal(d->directorio, &d->temporal,
-                                  por_defecto ? PERMISOS_NUEVO_FICHERO : PERMISOS_TEMPORAL,
-                                  &d->ranura);
+    d->descriptor =
+        crea_temporal(d->directorio, &d->temporal,
+                      por_defecto ? PERMISOS_NUEVO_FICHERO : PERMISOS_TEMPORAL, &d->ranura);
     if (d->descriptor < 0) {
         d->temporal.clear();
         return errno;
@@ -460,8 +460,8 @@ bool mismo_fichero(const char *una, const char *otra)
 bool sitio_de_destino(const destino *d, sitio_destino *s)
 {
     struct stat directorio, escrito, actual;
-    if ((d->via != VIA_TEMPORAL && d->via != VIA_EN_SITIO) || fstat(d->directorio, &directorio) != 0 ||
-        fstat(d->descriptor, &escrito) != 0)
+    if ((d->via != VIA_TEMPORAL && d->via != VIA_EN_SITIO) ||
+        fstat(d->directorio, &directorio) != 0 || fstat(d->descriptor, &escrito) != 0)
         return false;
     s->dispositivo_directorio = directorio.st_dev;
     s->inodo_directorio = directorio.st_ino;

@@ -191,7 +191,8 @@ static std::string numera_superficies(const std::string &documento)
         size_t fin = k + largo_nombre;
         while (fin < documento.size() && isdigit(static_cast<unsigned char>(documento[fin])))
             fin++;
-        if (fin == k + largo_nombre || k == 0 || (documento[k - 1] != '"' && documento[k - 1] != '#'))
+        if (fin == k + largo_nombre || k == 0 ||
+            (documento[k - 1] != '"' && documento[k - 1] != '#'))
             continue;
         auto numero = numeros.emplace(documento.substr(k, fin - k), numeros.size() + 1).first;
         resultado.append(documento, desde, k - desde);

@@ -1,4 +1,5 @@
 // --leer: the codes in picture files, with the command line's messages.
+#include "anillo.h"
 #include "estados.h"
 #include "mensajes.h"
 #include "ordenes.h"
@@ -7,10 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -52,8 +51,8 @@ static std::string motivo(int error, const char *ruta)
     case CB_ERROR_IMAGEN_CORTADA:
         return imagen + " esta cortada: faltan datos al final";
     case CB_ERROR_IMAGEN_ENORME:
-        return con_formato("%s es demasiado grande: el maximo son %ld megapixeles",
-                           imagen.c_str(), CB_MAX_PIXELES_LECTURA / 1000000);
+        return con_formato("%s es demasiado grande: el maximo son %ld megapixeles", imagen.c_str(),
+                           CB_MAX_PIXELES_LECTURA / 1000000);
     case CB_ERROR_LADO_EXCESIVO:
         return con_formato("%s es demasiado grande: como mucho se leen %ld pixeles por lado",
                            llamada("imagen PNG", ruta).c_str(), CB_MAX_LADO_LECTURA_PNG);
@@ -126,64 +125,62 @@ int lee_codigo_de_imagen(const char *ruta, char *cifras)
     return SALIDA_BIEN;
 }
 
-// Several files, or every code: the files are read on every core, each worker one picture
-// at a time, and the answers go out in the order given as soon as each is ready.
+// Several files, or every code: the files are read on every core through an ordered ring
+// (anillo.h), each worker one picture at a time, and the answers go out in the order given
+// as soon as each is ready.
+constexpr long LECTURAS_POR_HILO = 4;
+
 struct respuesta {
-    bool lista = false;
+    int fichero;
     std::vector<cb_lectura> codigos;
     std::string por_que;
 };
 
+struct lecturas {
+    const char *const *rutas;
+    bool todos;
+    std::vector<respuesta> ranuras;
+};
+
+static void lee_en_ranura(void *contexto, long ranura)
+{
+    lecturas *l = static_cast<lecturas *>(contexto);
+    respuesta &r = l->ranuras[static_cast<size_t>(ranura)];
+    r.por_que.clear();
+    codigos_de_fichero(l->rutas[r.fichero], l->todos, &r.codigos, &r.por_que);
+}
+
 int lee_imagenes(const char *const *rutas, int cuantas, bool todos)
 {
-    std::vector<respuesta> respuestas(static_cast<size_t>(cuantas));
-    std::mutex cerrojo;
-    std::condition_variable hecha;
-    int siguiente = 0;
-    auto trabaja = [&]() {
-        for (;;) {
-            int k;
-            {
-                std::lock_guard<std::mutex> guarda(cerrojo);
-                if (siguiente == cuantas)
-                    return;
-                k = siguiente++;
-            }
-            respuesta r;
-            codigos_de_fichero(rutas[k], todos, &r.codigos, &r.por_que);
-            r.lista = true;
-            std::lock_guard<std::mutex> guarda(cerrojo);
-            respuestas[static_cast<size_t>(k)] = std::move(r);
-            hecha.notify_all();
-        }
-    };
     unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> trabajadores;
-    for (unsigned t = 0; t < nucleos && static_cast<int>(t) < cuantas; t++)
-        trabajadores.emplace_back(trabaja);
+    unsigned hilos = std::min(nucleos, static_cast<unsigned>(cuantas));
+    long capacidad = std::min(static_cast<long>(cuantas), hilos * LECTURAS_POR_HILO);
+    lecturas l = {rutas, todos, std::vector<respuesta>(static_cast<size_t>(capacidad))};
+    anillo_ordenado anillo;
+    abre_anillo(&anillo, capacidad, hilos, lee_en_ranura, &l);
+    int publicadas = 0;
     int estado = SALIDA_BIEN;
     bool varias = cuantas > 1;
     if (varias)
         prepara_salida_lote();
     auto inicio = std::chrono::steady_clock::now();
     for (int k = 0; k < cuantas; k++) {
-        respuesta r;
-        {
-            std::unique_lock<std::mutex> guarda(cerrojo);
-            while (!hecha.wait_for(guarda, std::chrono::duration<double>(PAUSA_PROGRESO),
-                                   [&]() { return respuestas[static_cast<size_t>(k)].lista; })) {
-                double segundos =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio)
-                        .count();
-                if (!varias || segundos < ESPERA_PROGRESO)
-                    continue;
-                char texto[LARGO_MAXIMO_PROGRESO + 1];
-                snprintf(texto, sizeof texto, "%s: %d de %d ficheros, %.1f por segundo", PROGRAMA,
-                         k, cuantas, k / segundos);
-                muestra_progreso(texto);
-            }
-            r = std::move(respuestas[static_cast<size_t>(k)]);
+        for (; publicadas < cuantas && hay_hueco(&anillo); publicadas++) {
+            l.ranuras[static_cast<size_t>(ranura_de(anillo, publicadas))].fichero = publicadas;
+            publica_en_anillo(&anillo);
         }
+        while (espera_hechos(&anillo, 1, PAUSA_PROGRESO) == 0) {
+            double segundos =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+            if (!varias || segundos < ESPERA_PROGRESO)
+                continue;
+            char texto[LARGO_MAXIMO_PROGRESO + 1];
+            snprintf(texto, sizeof texto, "%s: %d de %d ficheros, %.1f por segundo", PROGRAMA, k,
+                     cuantas, k / segundos);
+            muestra_progreso(texto);
+        }
+        respuesta r = std::move(l.ranuras[static_cast<size_t>(ranura_de(anillo, k))]);
+        entrega_de_anillo(&anillo, 1);
         if (varias)
             borra_progreso();
         if (r.codigos.empty()) {
@@ -204,7 +201,6 @@ int lee_imagenes(const char *const *rutas, int cuantas, bool todos)
         }
         fflush(stdout);
     }
-    for (std::thread &t : trabajadores)
-        t.join();
+    cierra_anillo(&anillo);
     return estado;
 }

@@ -1,9 +1,11 @@
 #include "lotes.h"
 
+#include "anillo.h"
 #include "consola.h"
 #include "escritos.h"
 #include "estados.h"
 #include "mensajes.h"
+#include "plantillas.h"
 #include "salida_lote.h"
 
 #include <algorithm>
@@ -67,21 +69,12 @@ struct trabajo {
     // wrote the file first.
     int fallo[NUM_FORMATOS];
     long escrito_por[NUM_FORMATOS];
-    bool hecho;
 };
 
-// The drawing threads and the ring of lines in flight: lines are published in order, drawn
-// by whichever thread is free, and handed out again in order.
+// The lines in flight, in the slots of the ordered ring that draws them (anillo.h).
 struct taller {
-    std::vector<trabajo> anillo;
-    long publicados;
-    long siguiente;
-    long entregados;
-    bool cierre;
-    std::mutex cerrojo;
-    std::condition_variable hay_trabajo;
-    std::condition_variable hay_hecho;
-    std::vector<std::thread> hilos;
+    anillo_ordenado anillo;
+    std::vector<trabajo> trabajos;
 };
 
 struct lote {
@@ -126,31 +119,6 @@ bool es_lote(const peticion &pedido)
     return valor != nullptr && strcmp(valor, VALOR_ENTRADA_ESTANDAR) == 0;
 }
 
-// The width of a {n:0W} at texto; 0 where there is none.
-static int ancho_de_marca(const char *texto)
-{
-    size_t largo = strlen(MARCA_NUMERO_CON_ANCHO);
-    if (strncmp(texto, MARCA_NUMERO_CON_ANCHO, largo) != 0)
-        return 0;
-    char cifra = texto[largo];
-    return cifra >= '1' && cifra <= '9' && texto[largo + 1] == '}' ? cifra - '0' : 0;
-}
-
-// A "{n:" that is no {n:0W}, or nullptr.
-static const char *marca_mal_formada(const char *ruta)
-{
-    for (const char *k = strstr(ruta, "{n:"); k != nullptr; k = strstr(k + 1, "{n:"))
-        if (ancho_de_marca(k) == 0)
-            return k;
-    return nullptr;
-}
-
-static bool con_marcas(const char *ruta)
-{
-    return strstr(ruta, MARCA_NUMERO) != nullptr || strstr(ruta, MARCA_VALOR) != nullptr ||
-           strstr(ruta, MARCA_NUMERO_CON_ANCHO) != nullptr;
-}
-
 static const char *const nombre_formato[NUM_FORMATOS] = {"--png", "--svg", "--pdf"};
 
 static int comprueba_nombres_de_linea(const peticion &pedido);
@@ -180,31 +148,6 @@ int comprueba_lote(const peticion &pedido)
                            visible(ruta).c_str());
     }
     return comprueba_nombres_de_linea(pedido);
-}
-
-// The name of a line's file: every placeholder replaced.
-static std::string nombre_de_linea(const char *plantilla, long numero, const char *valor)
-{
-    std::string nombre;
-    const size_t largo_numero = strlen(MARCA_NUMERO), largo_valor = strlen(MARCA_VALOR);
-    for (const char *k = plantilla; *k != '\0';) {
-        int ancho = ancho_de_marca(k);
-        if (strncmp(k, MARCA_NUMERO, largo_numero) == 0) {
-            nombre += std::to_string(numero);
-            k += largo_numero;
-        } else if (strncmp(k, MARCA_VALOR, largo_valor) == 0) {
-            nombre += valor;
-            k += largo_valor;
-        } else if (ancho > 0) {
-            char con_ceros[32];
-            snprintf(con_ceros, sizeof con_ceros, "%0*ld", ancho, numero);
-            nombre += con_ceros;
-            k += strlen(MARCA_NUMERO_CON_ANCHO) + 2;
-        } else {
-            nombre += *k++;
-        }
-    }
-    return nombre;
 }
 
 static std::string nombre_de_fichero(const char *plantilla, const trabajo &t)
@@ -266,23 +209,10 @@ static void dibuja(const lote &l, trabajo *t)
     }
 }
 
-static void trabaja(lote *l)
+static void trabaja(void *contexto, long ranura)
 {
-    taller *dibujo = l->dibujo;
-    std::unique_lock<std::mutex> cerrojo(dibujo->cerrojo);
-    for (;;) {
-        dibujo->hay_trabajo.wait(
-            cerrojo, [dibujo] { return dibujo->cierre || dibujo->siguiente < dibujo->publicados; });
-        if (dibujo->siguiente >= dibujo->publicados)
-            return;
-        long k = dibujo->siguiente++;
-        trabajo &t = dibujo->anillo[k % dibujo->anillo.size()];
-        cerrojo.unlock();
-        dibuja(*l, &t);
-        cerrojo.lock();
-        t.hecho = true;
-        dibujo->hay_hecho.notify_one();
-    }
+    lote *l = static_cast<lote *>(contexto);
+    dibuja(*l, &l->dibujo->trabajos[static_cast<size_t>(ranura)]);
 }
 
 static int falla(lote *l, int estado)
@@ -465,17 +395,6 @@ static void tras_entregar(lote *l)
         vacia_salidas(l);
 }
 
-// How many lines at the head of the ring are drawn, up to hasta; with the lock held.
-static long hechos_en_cabeza(const taller *dibujo, long hasta)
-{
-    long n = 0;
-    long capacidad = static_cast<long>(dibujo->anillo.size());
-    while (n < hasta && dibujo->entregados + n < dibujo->publicados &&
-           dibujo->anillo[(dibujo->entregados + n) % capacidad].hecho)
-        n++;
-    return n;
-}
-
 // The files of a group of lines are synced one after the other before any is put in
 // place, and their directory once after (vacia_salidas): their writes, started as each
 // was drawn, have mostly reached the disk by then, and the group shares the waits.
@@ -500,26 +419,19 @@ static void entrega_hechos(lote *l, bool todas)
     taller *dibujo = l->dibujo;
     if (dibujo == nullptr)
         return;
-    std::unique_lock<std::mutex> cerrojo(dibujo->cerrojo);
-    long capacidad = static_cast<long>(dibujo->anillo.size());
-    while (dibujo->entregados < dibujo->publicados) {
-        long listos = hechos_en_cabeza(dibujo, dibujo->publicados - dibujo->entregados);
-        if (listos == 0) {
-            if (!todas)
-                break;
-            trabajo &t = dibujo->anillo[dibujo->entregados % capacidad];
-            dibujo->hay_hecho.wait(cerrojo, [&t] { return t.hecho; });
-            continue;
-        }
-        cerrojo.unlock();
+    anillo_ordenado *a = &dibujo->anillo;
+    for (long vuelo; (vuelo = en_vuelo(a)) > 0;) {
+        long listos = todas ? espera_hechos(a, 1, -1) : hechos_en_cabeza(a, vuelo);
+        if (listos == 0)
+            break;
+        listos = hechos_en_cabeza(a, vuelo);
+        long cabeza = a->entregados;
         for (long k = 0; k < listos; k++)
-            sincroniza_antes(l, &dibujo->anillo[(dibujo->entregados + k) % capacidad]);
+            sincroniza_antes(l, &dibujo->trabajos[static_cast<size_t>(ranura_de(*a, cabeza + k))]);
         for (long k = 0; k < listos; k++)
-            entrega(l, &dibujo->anillo[(dibujo->entregados + k) % capacidad]);
-        cerrojo.lock();
-        dibujo->entregados += listos;
+            entrega(l, &dibujo->trabajos[static_cast<size_t>(ranura_de(*a, cabeza + k))]);
+        entrega_de_anillo(a, listos);
     }
-    cerrojo.unlock();
     tras_entregar(l);
 }
 
@@ -652,7 +564,6 @@ static void responde(const lote &l, trabajo *t)
 static void prepara(lote *l, const linea_leida &linea, trabajo *t)
 {
     t->numero = l->lineas;
-    t->hecho = false;
     memcpy(t->valor, linea.valor, linea.guardados + 1);
     t->mensajes = comprueba_linea(*l, t->numero, linea, t);
     t->valido = t->mensajes.empty();
@@ -674,28 +585,15 @@ static void prepara(lote *l, const linea_leida &linea, trabajo *t)
 // A free place in the ring, once the oldest line there has been handed out.
 static trabajo *hueco(lote *l)
 {
-    taller *dibujo = l->dibujo;
-    long capacidad = static_cast<long>(dibujo->anillo.size());
+    anillo_ordenado *a = &l->dibujo->anillo;
     // Lines are handed out in groups, half the ring at a time, while the other half is
     // drawn: a group shares its syncs.
-    long grupo = std::max(1L, capacidad / 2);
-    while (dibujo->publicados - dibujo->entregados >= capacidad) {
-        {
-            std::unique_lock<std::mutex> cerrojo(dibujo->cerrojo);
-            dibujo->hay_hecho.wait(
-                cerrojo, [dibujo, grupo] { return hechos_en_cabeza(dibujo, grupo) >= grupo; });
-        }
+    long grupo = std::max(1L, a->capacidad / 2);
+    while (!hay_hueco(a)) {
+        espera_hechos(a, grupo, -1);
         entrega_hechos(l, false);
     }
-    return &dibujo->anillo[dibujo->publicados % capacidad];
-}
-
-static void publica(lote *l)
-{
-    taller *dibujo = l->dibujo;
-    std::lock_guard<std::mutex> cerrojo(dibujo->cerrojo);
-    dibujo->publicados++;
-    dibujo->hay_trabajo.notify_one();
+    return &l->dibujo->trabajos[static_cast<size_t>(ranura_de(*a, a->publicados))];
 }
 
 // Every file of a line in flight is a temporary until it is put in place: no more lines
@@ -706,28 +604,19 @@ static void abre_taller(lote *l, taller *dibujo, int ficheros_por_linea)
     int caben = std::max(1, ranuras / ficheros_por_linea);
     unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
     unsigned hilos = std::min(nucleos, static_cast<unsigned>(caben));
-    dibujo->anillo.resize(std::min(static_cast<int>(nucleos) * TRABAJOS_POR_HILO, caben));
-    dibujo->publicados = dibujo->siguiente = dibujo->entregados = 0;
-    dibujo->cierre = false;
+    int capacidad = std::min(static_cast<int>(nucleos) * TRABAJOS_POR_HILO, caben);
+    dibujo->trabajos.resize(static_cast<size_t>(capacidad));
     l->dibujo = dibujo;
     // The drawing threads inherit the signals blocked: a handler runs in this one only.
     bloquea_senales();
-    for (unsigned k = 0; k < hilos; k++)
-        dibujo->hilos.emplace_back(trabaja, l);
+    abre_anillo(&dibujo->anillo, capacidad, hilos, trabaja, l);
     desbloquea_senales();
 }
 
 static void cierra_taller(lote *l)
 {
-    taller *dibujo = l->dibujo;
     entrega_hechos(l, true);
-    {
-        std::lock_guard<std::mutex> cerrojo(dibujo->cerrojo);
-        dibujo->cierre = true;
-        dibujo->hay_trabajo.notify_all();
-    }
-    for (std::thread &hilo : dibujo->hilos)
-        hilo.join();
+    cierra_anillo(&l->dibujo->anillo);
     l->dibujo = nullptr;
 }
 
@@ -807,7 +696,7 @@ int ejecuta_lote(const peticion &pedido, const cb_opciones_imagen &opciones)
         trabajo *t = l->dibujo != nullptr ? hueco(l) : &l->unico;
         prepara(l, linea, t);
         if (l->dibujo != nullptr)
-            publica(l);
+            publica_en_anillo(&l->dibujo->anillo);
         else
             entrega(l, t);
     }

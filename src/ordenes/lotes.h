@@ -9,15 +9,6 @@
 // The value that stands for standard input.
 constexpr const char *VALOR_ENTRADA_ESTANDAR = "-";
 
-// The placeholders of a picture's name in a batch: the line's number, from 1, and its
-// value. Only a valid line gets files, and a valid value is digits or 0, 1 and 2 only, so
-// a value never reaches another directory.
-constexpr const char *MARCA_NUMERO = "{n}";
-constexpr const char *MARCA_VALOR = "{valor}";
-// {n:0W}: the line's number padded with zeros to W digits, W from 1 to 9, so that a
-// listing of the files sorts in the order of the lines.
-constexpr const char *MARCA_NUMERO_CON_ANCHO = "{n:0";
-
 // The longest line kept: longer than any valid value. The rest of a longer line is read
 // and dropped, so that memory does not grow with it.
 constexpr size_t LARGO_MAXIMO_LINEA = 128;

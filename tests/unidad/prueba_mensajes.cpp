@@ -22,7 +22,9 @@ struct caso_escape {
     const char *escapado;
 };
 
-class Escapes : public testing::TestWithParam<caso_escape> {};
+class Escapes : public testing::TestWithParam<caso_escape>
+{
+};
 
 TEST_P(Escapes, UnCampoQueNoSeParte)
 {

@@ -1,0 +1,23 @@
+// The names of a batch's pictures: templates with placeholders for the line's number and
+// value.
+#pragma once
+
+#include <string>
+
+// The placeholders: the line's number, from 1, and its value. Only a valid line gets
+// files, and a valid value is digits or 0, 1 and 2 only, so a value never reaches another
+// directory.
+constexpr const char *MARCA_NUMERO = "{n}";
+constexpr const char *MARCA_VALOR = "{valor}";
+// {n:0W}: the line's number padded with zeros to W digits, W from 1 to 9, so that a
+// listing of the files sorts in the order of the lines.
+constexpr const char *MARCA_NUMERO_CON_ANCHO = "{n:0";
+
+// A "{n:" that is no {n:0W}, or nullptr.
+const char *marca_mal_formada(const char *plantilla);
+
+// Whether the name has a placeholder: a name a line.
+bool con_marcas(const char *plantilla);
+
+// The name of a line's file: every placeholder replaced.
+std::string nombre_de_linea(const char *plantilla, long numero, const char *valor);
