@@ -791,6 +791,26 @@ class PruebaFicheros(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(fuera)), ["fifo", "secreto"])
         self.assertSinTemporales(pegajoso)
 
+    def test_acl_y_atributos_solo_al_sustituir(self):
+        """libacl and libattr are loaded only by a run that replaces an old file: not by one
+        that writes text alone, nor by one that makes a new picture."""
+        viejo = self.ruta("viejo.png")
+        escribe(viejo)
+        casos = [
+            ("texto", [], False),
+            ("imagen nueva", ["--png", self.ruta("nueva.png")], False),
+            ("imagen que sustituye", ["--png", viejo], True),
+        ]
+        for nombre, args, cargadas in casos:
+            with self.subTest(caso=nombre):
+                env = dict(comun.entorno(), LD_DEBUG="libs")
+                estado, out, err = ejecuta("--cifras", CIFRAS, *args, env=env)
+                self.assertEqual((estado, out), (0, TEXTO), err)
+                iniciadas = re.findall(rb"calling init: (\S+)", err)
+                for biblioteca in (b"/libacl.so.1", b"/libattr.so.1"):
+                    self.assertEqual(any(i.endswith(biblioteca) for i in iniciadas), cargadas,
+                                     biblioteca)
+
     def test_acl_por_defecto(self):
         """A new file in a directory with a default ACL gets the ACL and permission bits
         that the shell's '>' gives a file made there, as root and as another user."""
