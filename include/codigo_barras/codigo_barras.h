@@ -1,4 +1,4 @@
-/* libcodigo_barras: a two-of-five bar code with a check digit.
+/* libcodigo_barras 2: a two-of-five bar code with a check digit.
  *
  * Each digit is a group of five elements, two of them wide: the five positions weigh 0, 1, 2,
  * 4 and 7, and a digit is the sum of the weights of its two wide elements (zero is 4 + 7). A
@@ -6,13 +6,25 @@
  * digit and an end delimiter group. The digits weigh 1, 3, 1, 3, ... from the left, and the
  * check digit completes their sum to a multiple of ten.
  *
- * A plain C API, usable from C99 and C++. Nothing here keeps state between calls, and every
- * function may be called from any number of threads at once. Every function that can fail
- * returns a cb_error: CB_BIEN (0) on success. CB_ERROR_SISTEMA means a system call (or a
- * writer of the caller's) failed, and errno then holds its cause.
+ * A plain C API, usable from C99 and C++. The manual is codigo_barras(3) and one page per
+ * group of calls.
  *
- * Pictures and reading use cairo, libpng and libjpeg, which the library loads the first time
- * a picture is drawn or read, so that a program that only converts codes does not load them. */
+ * Errors. Every call that can fail returns a cb_error: CB_BIEN (0) on success. Only
+ * CB_ERROR_SISTEMA sets errno, to the cause of the failing system call or of the caller's
+ * writer, whatever its value (ENOMEM included). cb_mensaje words an error in Spanish,
+ * cb_nombre_error gives its stable identifier ("CB_ERROR_ARGUMENTO").
+ *
+ * Growing structs. Every struct the caller hands in or gets filled begins with a size_t
+ * `tamano`, which the caller sets to sizeof the struct (the *_defecto calls set it for
+ * options). Every call checks it: a size this version of the library does not know is
+ * CB_ERROR_ARGUMENTO. Later versions add fields at the end and keep taking the earlier sizes.
+ *
+ * State. Calls keep no state between them and may be made from any number of threads at
+ * once. What the library holds for the life of the process: the pictures' and the reader's
+ * code, loaded the first time a picture is drawn or read (so that a program that only turns
+ * digits into codes loads neither cairo, libpng nor libjpeg), fontconfig's cache once a label
+ * was drawn, and the names of the temporary files of writes in progress. cb_termina releases
+ * the first two. The library installs no signal handler unless cb_protege_temporales asks. */
 #ifndef CODIGO_BARRAS_CODIGO_BARRAS_H
 #define CODIGO_BARRAS_CODIGO_BARRAS_H
 
@@ -28,9 +40,11 @@ extern "C" {
 #define CB_PUBLICA
 #endif
 
-#define CB_VERSION_MAYOR 1
+#define CB_VERSION_MAYOR 2
 #define CB_VERSION_MENOR 0
 #define CB_VERSION_PARCHE 0
+/* 20000 for 2.0.0: grows with every release. */
+#define CB_VERSION_NUMERO (CB_VERSION_MAYOR * 10000 + CB_VERSION_MENOR * 100 + CB_VERSION_PARCHE)
 
 /* Element values. */
 #define CB_ESTRECHO 0
@@ -49,7 +63,7 @@ extern "C" {
 
 typedef enum cb_error {
     CB_BIEN = 0,
-    CB_ERROR_ARGUMENTO,         /* a null pointer, or a value out of its range */
+    CB_ERROR_ARGUMENTO,         /* a null pointer, a bad tamano, a value out of its range */
     CB_ERROR_ESPACIO,           /* the buffer given is too small */
     CB_ERROR_SIN_CIFRAS,        /* no digits at all */
     CB_ERROR_NO_SON_CIFRAS,     /* a character other than 0 to 9 */
@@ -58,7 +72,7 @@ typedef enum cb_error {
     CB_ERROR_MEMORIA,           /* memory ran out */
     CB_ERROR_SISTEMA,           /* a system call or the caller's writer failed: see errno */
     CB_ERROR_MODULO,            /* the pictures' or the reader's code could not be loaded */
-    CB_ERROR_DEMASIADO_GRANDE,  /* a PNG label of more pixels than CB_MAX_LADO_PNG allows */
+    CB_ERROR_DEMASIADO_GRANDE,  /* a picture past the limits, or sizes whose product overflows */
     CB_ERROR_NO_ES_IMAGEN,      /* neither PNG, JPEG nor PNM */
     CB_ERROR_IMAGEN_CORTADA,    /* a picture whose data ends too soon */
     CB_ERROR_IMAGEN_DANADA,     /* a picture whose data is wrong */
@@ -71,47 +85,74 @@ typedef enum cb_error {
     CB_ERROR_FIFO_AJENA,
     CB_ERROR_FICHERO_AJENO,
     CB_ERROR_LADO_EXCESIVO, /* a PNG wider or taller than CB_MAX_LADO_LECTURA_PNG */
-    /* A name that appeared, or changed, between the checks of the file layer and its open or
-     * its rename: refused, never followed. */
+    CB_ERROR_GRUPO,         /* a group of a bar text that is no digit's pattern */
+    CB_ERROR_CONTROL,       /* a bar text whose check digit does not hold */
+    /* A name that appeared, or changed, between the checks of the careful writing of
+     * cb_imagen_a_fichero and its open or its rename: refused, never followed. */
     CB_ERROR_NOMBRE_CAMBIADO,
     CB_NUM_ERRORES
 } cb_error;
 
-/* The library's version, "1.0.0". */
+/* The library's version, "2.0.0", and its number, CB_VERSION_NUMERO of the library run. */
 CB_PUBLICA const char *cb_version(void);
+CB_PUBLICA int cb_version_numero(void);
 
 /* A message in Spanish for each error code, without a line break; never NULL. */
-CB_PUBLICA const char *cb_mensaje(int error);
+CB_PUBLICA const char *cb_mensaje(cb_error error);
+/* The error's identifier as written in this header, "CB_ERROR_SIN_CODIGO": stable from one
+ * version to the next; "CB_ERROR_DESCONOCIDO" for a value that is no error. Never NULL. */
+CB_PUBLICA const char *cb_nombre_error(cb_error error);
+
+/* Releases what the library holds for the process: the loaded modules' caches, fontconfig's
+ * included, so that a leak checker run on the caller's program is clean. Idempotent and
+ * thread-safe; call it once no other call is in progress. Later calls work again. */
+CB_PUBLICA void cb_termina(void);
 
 /* ---- The code ---------------------------------------------------------------------- */
 
-/* A code: its elements (CB_ESTRECHO, CB_ANCHO, CB_DELIMITADOR), and the check digit of the
- * digits it was made from (-1 for a code read from its bars, whose check digit is one of its
- * digits). */
+/* A code: its elements (CB_ESTRECHO, CB_ANCHO, CB_DELIMITADOR); the digits of its groups
+ * between the delimiters, the check digit last, as text; the check digit; and, when a bar
+ * text is refused with CB_ERROR_GRUPO or CB_ERROR_CONTROL, which group is wrong (from 0, the
+ * start delimiter; -1 otherwise). */
 typedef struct cb_codigo {
+    size_t tamano; /* sizeof(cb_codigo), set by the caller */
     int cuantos;
     int elementos[CB_MAX_ELEMENTOS];
+    char cifras[CB_TAM_CIFRAS];
     int control;
+    int grupo_erroneo;
 } cb_codigo;
 
-/* The code of 1 to CB_MAX_CIFRAS decimal digits: CB_ERROR_SIN_CIFRAS, CB_ERROR_NO_SON_CIFRAS
- * or CB_ERROR_DEMASIADAS_CIFRAS for digits it cannot take. */
-CB_PUBLICA int cb_codifica(const char *cifras, cb_codigo *codigo);
+/* The code of 1 to CB_MAX_CIFRAS decimal digits.
+ * Errors: CB_ERROR_ARGUMENTO, CB_ERROR_SIN_CIFRAS, CB_ERROR_NO_SON_CIFRAS,
+ * CB_ERROR_DEMASIADAS_CIFRAS. */
+CB_PUBLICA cb_error cb_codifica(const char *cifras, cb_codigo *codigo);
 
-/* The code written as its bars, one character a element ('0', '1', '2') without spaces: only
- * 0, 1 and 2, whole groups, 2 to CB_MAX_GRUPOS groups, 20000 first and last and no other 2
- * (CB_ERROR_BARRAS otherwise). With cifras not NULL, it also gets the digits of the groups
- * between the delimiters, the check digit included and not verified, one character each; a
- * group that is no digit's pattern gives none. */
-CB_PUBLICA int cb_decodifica(const char *barras, cb_codigo *codigo, char *cifras, size_t capacidad);
+/* Decoding is strict by default: every group must be a digit's and the check digit must
+ * hold. With CB_DECODIFICA_LAXO, groups that are no digit's give no digit and the check digit
+ * is not verified, as version 1 did. */
+#define CB_DECODIFICA_ESTRICTO 0
+#define CB_DECODIFICA_LAXO 1
 
-/* The code's text: its groups, each five characters, separated by one space. */
-CB_PUBLICA int cb_texto_barras(const int *elementos, int cuantos, char *texto, size_t capacidad);
+/* The code written as its bars: '0', '1' and '2', one character an element, its groups
+ * either run together or separated by single spaces as cb_texto_barras writes them (so that
+ * cb_decodifica(cb_texto_barras(code)) gives the code back). Whole groups, 3 to CB_MAX_GRUPOS
+ * of them (2, the delimiters alone, with CB_DECODIFICA_LAXO), 20000 first and last and no
+ * other 2.
+ * Errors: CB_ERROR_ARGUMENTO, CB_ERROR_BARRAS (not well formed), CB_ERROR_GRUPO and
+ * CB_ERROR_CONTROL (strict only; codigo->grupo_erroneo says which group). */
+CB_PUBLICA cb_error cb_decodifica(const char *barras, int modo, cb_codigo *codigo);
 
-/* The check digit of 1 to CB_MAX_CIFRAS decimal digits. */
-CB_PUBLICA int cb_digito_de_control(const char *cifras, int *control);
+/* The code's text: its groups, each five characters, separated by one space.
+ * Errors: CB_ERROR_ARGUMENTO, CB_ERROR_ESPACIO. */
+CB_PUBLICA cb_error cb_texto_barras(const int *elementos, int cuantos, char *texto,
+                                    size_t capacidad);
 
-/* The pieces the code is made of. */
+/* The check digit of 1 to CB_MAX_CIFRAS decimal digits.
+ * Errors: those of cb_codifica. */
+CB_PUBLICA cb_error cb_digito_de_control(const char *cifras, int *control);
+
+/* The pieces the code is made of; they cannot fail. */
 /* The five elements of the digit 0 to 9, or of 10, which is written as 0 (a check digit
  * that completes a sum already a multiple of ten); NULL for any other value. */
 CB_PUBLICA const int *cb_patron_cifra(int cifra);
@@ -124,6 +165,8 @@ CB_PUBLICA int cb_cifra_de_grupo(const int *grupo);
 CB_PUBLICA int cb_peso_de_posicion(int posicion);
 /* The check digit that completes a weighted sum to a multiple of ten. */
 CB_PUBLICA int cb_control_de_suma(int suma);
+/* The width of an element of the value, in narrow widths (1, 2 or 4); 0 for no value. */
+CB_PUBLICA int cb_ancho_de_valor(int valor);
 
 /* ---- The layout ---------------------------------------------------------------------- */
 
@@ -145,40 +188,52 @@ typedef struct cb_pieza {
 
 /* The pieces of a code of 1 to CB_MAX_ELEMENTOS elements, in order, into piezas (room for
  * capacidad; CB_MAX_PIEZAS is always enough), their number into *cuantas. A code whose length
- * is no multiple of five ends with the elements it has. */
-CB_PUBLICA int cb_disposicion(const int *elementos, int cuantos, cb_pieza *piezas, size_t capacidad,
-                              size_t *cuantas);
+ * is no multiple of five ends with the elements it has. cb_pieza is a plain array element
+ * and will not grow; a later version adds a second call instead.
+ * Errors: CB_ERROR_ARGUMENTO, CB_ERROR_ESPACIO (*cuantas then says how many are needed). */
+CB_PUBLICA cb_error cb_disposicion(const int *elementos, int cuantos, cb_pieza *piezas,
+                                   size_t capacidad, size_t *cuantas);
 
 /* ---- Pictures ------------------------------------------------------------------------ */
 
-#define CB_FORMATO_PNG 0
-#define CB_FORMATO_SVG 1
-#define CB_FORMATO_PDF 2
+/* The format of a picture. With CB_FORMATO_SEGUN_NOMBRE, a file name's suffix (.png, .svg,
+ * .pdf, in any case) chooses it; with no such suffix, or no name (memory, a writer, a
+ * descriptor), a single picture is a PNG and copies or a sheet a PDF. A format asked for
+ * that the name's suffix contradicts, or copies or a sheet asked as PNG or SVG, is
+ * CB_ERROR_ARGUMENTO. */
+#define CB_FORMATO_SEGUN_NOMBRE 0
+#define CB_FORMATO_PNG 1
+#define CB_FORMATO_SVG 2
+#define CB_FORMATO_PDF 3
 
 /* The largest PNG label: a side, and all its pixels. */
 #define CB_MAX_LADO_PNG 30000
 #define CB_MAX_PIXELES_PNG 50000000.0
 
-/* A sheet of labels in a PDF: the page, in millimetres, split inside its margins (top,
- * right, bottom, left) into columnas x filas equal cells, filled row by row from the top left
- * starting at cell desde (from 0), one label centred in each at its true size. */
-typedef struct cb_hoja_etiquetas {
-    int columnas; /* 0: no sheet, a page a label */
-    int filas;
-    double ancho_mm;
-    double alto_mm;
-    double margen_mm[4];
-    int desde;
-} cb_hoja_etiquetas;
+/* The ranges every option is checked against (CB_ERROR_ARGUMENTO outside them). */
+#define CB_MIN_MODULO_MM 0.05
+#define CB_MAX_MODULO_MM 10.0
+#define CB_MIN_ALTO_MM 1.0
+#define CB_MAX_ALTO_MM 500.0
+#define CB_MIN_PPP 50
+#define CB_MAX_PPP 4800
+#define CB_MAX_REDUCCION_MM 10.0 /* and less than the narrow width */
+#define CB_MAX_COPIAS 10000
+#define CB_MIN_LADO_HOJA_MM 10.0
+#define CB_MAX_LADO_HOJA_MM 2000.0
+#define CB_MAX_CELDAS_LADO 100
 
 /* How a picture is drawn: the program's window picture (800 x 500 pixels, wider for a long
  * code), or with etiqueta a label to print, of the given narrow width and bar height in
  * millimetres and, as a PNG, of ppp pixels (printer's dots) per inch. With en_puntos, SVG and
  * PDF put every edge on that grid of dots too. reduccion_mm takes ink spread off every bar and
- * gives it to the spaces; sin_texto leaves the digits out. A PDF label comes copias times,
- * on the cells of hoja when it has columns. */
+ * gives it to the spaces; sin_texto leaves the digits out. A PDF label comes copias times, on
+ * the cells of a sheet when columnas > 0: the page, hoja_ancho_mm x hoja_alto_mm, split
+ * inside its margins (top, right, bottom, left) into columnas x filas equal cells, filled row
+ * by row from the top left starting at cell desde (from 0), one label centred in each. */
 typedef struct cb_opciones_imagen {
-    int formato;
+    size_t tamano; /* sizeof(cb_opciones_imagen), set by cb_opciones_imagen_defecto */
+    int formato;   /* CB_FORMATO_... */
     int etiqueta;
     double modulo_mm;
     double alto_mm;
@@ -187,119 +242,107 @@ typedef struct cb_opciones_imagen {
     double reduccion_mm;
     int sin_texto;
     int copias;
-    cb_hoja_etiquetas hoja;
+    int columnas; /* 0: no sheet, a page a label */
+    int filas;
+    double hoja_ancho_mm;
+    double hoja_alto_mm;
+    double margen_mm[4];
+    int desde;
 } cb_opciones_imagen;
 
-/* PNG, the window's picture, and a label's 0.33 mm, 15 mm and 300 pixels per inch, one copy,
- * no sheet. */
+/* CB_FORMATO_SEGUN_NOMBRE, the window's picture, and a label's 0.33 mm, 15 mm and 300 pixels
+ * per inch, one copy, no sheet. Sets tamano. */
 CB_PUBLICA void cb_opciones_imagen_defecto(cb_opciones_imagen *opciones);
 
 /* Where a picture's bytes go: returns 0, or an errno value that stops the picture (the call
- * drawing it then returns CB_ERROR_SISTEMA with that errno). */
+ * drawing it then returns CB_ERROR_SISTEMA with errno set to that value). */
 typedef int (*cb_escritor)(void *cierre, const unsigned char *datos, size_t largo);
 
-/* The picture, to a writer of the caller's. */
-CB_PUBLICA int cb_imagen_a_escritor(const int *elementos, int cuantos,
-                                    const cb_opciones_imagen *opciones, cb_escritor escribe,
-                                    void *cierre);
+/* The errors every drawing call may return: CB_ERROR_ARGUMENTO (a null pointer, a bad
+ * tamano, a bad code, options out of range, a format that cannot be), CB_ERROR_DEMASIADO_GRANDE
+ * (a PNG label past CB_MAX_LADO_PNG or CB_MAX_PIXELES_PNG), CB_ERROR_MEMORIA (the library's
+ * own memory), CB_ERROR_MODULO, CB_ERROR_SISTEMA (a system call or the writer failed). */
 
-/* The picture in memory, in a block of *largo bytes that the caller frees with cb_libera. */
-CB_PUBLICA int cb_imagen_a_memoria(const int *elementos, int cuantos,
-                                   const cb_opciones_imagen *opciones, unsigned char **datos,
-                                   size_t *largo);
+/* The picture, to a writer of the caller's. */
+CB_PUBLICA cb_error cb_imagen_a_escritor(const int *elementos, int cuantos,
+                                         const cb_opciones_imagen *opciones, cb_escritor escribe,
+                                         void *cierre);
+
+/* The picture in memory, in a block of *largo bytes that the caller frees with cb_libera
+ * (NULL and 0 on failure). */
+CB_PUBLICA cb_error cb_imagen_a_memoria(const int *elementos, int cuantos,
+                                        const cb_opciones_imagen *opciones, unsigned char **datos,
+                                        size_t *largo);
 CB_PUBLICA void cb_libera(void *datos);
 
-/* The picture to the file ruta ("-" is standard output), written as the careful file layer
- * below writes: the name is either the whole new picture or what it was before. */
-CB_PUBLICA int cb_imagen_a_fichero(const int *elementos, int cuantos,
-                                   const cb_opciones_imagen *opciones, const char *ruta);
+/* The picture to an open descriptor, written through and left open. */
+CB_PUBLICA cb_error cb_imagen_a_descriptor(const int *elementos, int cuantos,
+                                           const cb_opciones_imagen *opciones, int descriptor);
 
-/* A PNG label's size in pixels; CB_ERROR_DEMASIADO_GRANDE, with the size, past the limits. */
-CB_PUBLICA int cb_tamano_etiqueta_png(const int *elementos, int cuantos,
-                                      const cb_opciones_imagen *opciones, long *ancho, long *alto);
+/* The picture to the file ruta, written carefully: the name is either the whole new picture
+ * or what it was before, never half of one, and never more is done than the shell's '>'
+ * would do (links, FIFOs and other users' files in sticky directories refused). A regular
+ * file is written under a temporary name beside it and renamed over it once complete,
+ * keeping the old file's owner, group, permissions, ACL and extended attributes. "-" is a
+ * file named "-". Further errors: CB_ERROR_ENLACE_AJENO, CB_ERROR_FIFO_AJENA,
+ * CB_ERROR_FICHERO_AJENO. */
+CB_PUBLICA cb_error cb_imagen_a_fichero(const int *elementos, int cuantos,
+                                        const cb_opciones_imagen *opciones, const char *ruta);
 
-/* A length in whole printer's dots at ppp dots per inch, at least 1: a label's narrow width
- * and bar height as a PNG, or with en_puntos, draws them. */
+/* The format a file name's suffix names (.png, .svg, .pdf, in any case): CB_FORMATO_PNG,
+ * CB_FORMATO_SVG or CB_FORMATO_PDF; CB_FORMATO_SEGUN_NOMBRE for any other name or NULL. For
+ * a caller who writes a named file through a writer or a descriptor of its own and wants
+ * the rule cb_imagen_a_fichero follows. It cannot fail. */
+CB_PUBLICA int cb_formato_de_nombre(const char *ruta);
+
+/* A label's size in pixels as a PNG (etiqueta set); CB_ERROR_DEMASIADO_GRANDE, with the size,
+ * past the limits. Errors: CB_ERROR_ARGUMENTO, CB_ERROR_DEMASIADO_GRANDE, CB_ERROR_MODULO. */
+CB_PUBLICA cb_error cb_tamano_etiqueta_png(const int *elementos, int cuantos,
+                                           const cb_opciones_imagen *opciones, long *ancho,
+                                           long *alto);
+
+/* A label's size in millimetres as SVG and PDF draw it (etiqueta set).
+ * Errors: CB_ERROR_ARGUMENTO, CB_ERROR_MODULO. */
+CB_PUBLICA cb_error cb_tamano_etiqueta_mm(const int *elementos, int cuantos,
+                                          const cb_opciones_imagen *opciones, double *ancho,
+                                          double *alto);
+
+/* A length in whole printer's dots at ppp dots per inch, at least 1, as a PNG label or
+ * en_puntos draws its narrow width and bar height. Errors: CB_ERROR_ARGUMENTO. */
 #define CB_MM_POR_PULGADA 25.4
-CB_PUBLICA double cb_puntos_enteros(double mm, int ppp);
+CB_PUBLICA cb_error cb_puntos_enteros(double mm, int ppp, double *puntos);
 
-/* The size in millimetres of a sheet's cell; 0 for a sheet with no cells. */
-CB_PUBLICA double cb_ancho_celda(const cb_hoja_etiquetas *hoja);
-CB_PUBLICA double cb_alto_celda(const cb_hoja_etiquetas *hoja);
+/* The size in millimetres of a sheet's cell. Errors: CB_ERROR_ARGUMENTO (no sheet). */
+CB_PUBLICA cb_error cb_tamano_celda(const cb_opciones_imagen *opciones, double *ancho,
+                                    double *alto);
 
-/* A label's size in millimetres as SVG and PDF draw it. */
-CB_PUBLICA int cb_tamano_etiqueta_mm(const int *elementos, int cuantos,
-                                     const cb_opciones_imagen *opciones, double *ancho,
-                                     double *alto);
-
-/* Whether the labels' font, DejaVu Sans, is there: 1, or 0 when their digits come out in
- * another; CB_ERROR_MODULO as a negative number when the pictures' code cannot be loaded. */
-CB_PUBLICA int cb_hay_letra_de_etiqueta(void);
+/* Whether the labels' font, DejaVu Sans, is there: *hay is 1, or 0 when their digits come out
+ * in another. Errors: CB_ERROR_ARGUMENTO, CB_ERROR_MODULO. */
+CB_PUBLICA cb_error cb_hay_letra_de_etiqueta(int *hay);
 
 /* A PDF of many pages, one code a page, each page the size of its picture; with a sheet
- * (hoja.columnas > 0), its cells one after another, as many pages as they fill. */
+ * (columnas > 0), its cells one after another, as many pages as they fill. The format must
+ * be CB_FORMATO_SEGUN_NOMBRE or CB_FORMATO_PDF. Errors: those of the drawing calls. */
 typedef struct cb_hoja cb_hoja;
-CB_PUBLICA int cb_hoja_abre(const cb_opciones_imagen *opciones, cb_escritor escribe, void *cierre,
-                            cb_hoja **hoja);
-CB_PUBLICA int cb_hoja_anade(cb_hoja *hoja, const int *elementos, int cuantos);
-/* Finishes the document and frees the hoja. */
-CB_PUBLICA int cb_hoja_cierra(cb_hoja *hoja);
+CB_PUBLICA cb_error cb_hoja_abre(const cb_opciones_imagen *opciones, cb_escritor escribe,
+                                 void *cierre, cb_hoja **hoja);
+CB_PUBLICA cb_error cb_hoja_anade(cb_hoja *hoja, const int *elementos, int cuantos);
+/* Finishes the document and frees the hoja, whatever it returns. */
+CB_PUBLICA cb_error cb_hoja_cierra(cb_hoja *hoja);
 
-/* ---- Files ----------------------------------------------------------------------------- */
+/* ---- Temporary files ------------------------------------------------------------------- */
 
-/* A file written as a careful tool writes it, never doing more than the shell's '>' may: an
- * old file is replaced only if it can be written, and in a sticky directory that everyone may
- * write the kernel's protections of links, FIFOs and other users' files always hold. A regular
- * file is written beside its name under a temporary one and renamed over it once complete,
- * keeping the old file's owner, group, permissions, ACL and extended attributes where it may,
- * or else written in place; a device or a FIFO is written through; "-", or a name of standard
- * output itself, is standard output. A signal that ends the process removes the temporary.
- * The rules in full are in the program's manual page, codigo_barras(1). */
-typedef struct cb_fichero cb_fichero;
-CB_PUBLICA int cb_fichero_abre(const char *ruta, cb_fichero **fichero);
-/* The temporaries a signal removes: files open at once past this many are made all the same,
- * but a signal may leave them. */
-#define CB_MAX_TEMPORALES 16
-/* A cb_escritor: the cierre is the cb_fichero. */
-CB_PUBLICA int cb_fichero_escribe(void *fichero, const unsigned char *datos, size_t largo);
-/* With completo, puts what was written in place; without it, drops it. Frees the fichero. */
-CB_PUBLICA int cb_fichero_cierra(cb_fichero *fichero, int completo);
-/* For a program that writes many files at once, as a batch does. cb_fichero_adelanta starts
- * the disk writing what the file holds, without waiting, and cb_fichero_sincroniza waits for
- * it: a later cb_fichero_cierra then has little left to wait for. After
- * cb_fichero_directorio_aparte, cb_fichero_cierra leaves the sync of the directory the file
- * is renamed in to the caller, who may sync it once for many files with
- * cb_sincroniza_directorio: cb_fichero_directorio gives that directory, open, until
- * cb_fichero_cierra (-1 for standard output, a device, a FIFO or a file written in place). */
-CB_PUBLICA void cb_fichero_adelanta(cb_fichero *fichero);
-CB_PUBLICA int cb_fichero_sincroniza(cb_fichero *fichero);
-CB_PUBLICA void cb_fichero_directorio_aparte(cb_fichero *fichero);
-CB_PUBLICA int cb_fichero_directorio(const cb_fichero *fichero);
-CB_PUBLICA void cb_sincroniza_directorio(int directorio);
-/* Where an open file's bytes go, so that a program that writes many files can tell when two
- * names meet: the device and inode of the file's directory and its name there, of the file
- * the name holds now ({0, 0} when none) and of the file being written, which holds the name
- * once cb_fichero_cierra has put it in place. CB_ERROR_ARGUMENTO for standard output, a
- * device or a FIFO. */
-typedef struct {
-    unsigned long long directorio[2];
-    char nombre[256];
-    unsigned long long actual[2];
-    unsigned long long escrito[2];
-} cb_sitio_fichero;
-CB_PUBLICA int cb_fichero_sitio(const cb_fichero *fichero, cb_sitio_fichero *sitio);
+/* Removes the temporary files of this process's writes in progress (cb_imagen_a_fichero),
+ * never another process's: a child made by fork() leaves its parent's alone. Safe to call
+ * from a signal handler (async-signal-safe). */
+CB_PUBLICA void cb_borra_temporales(void);
 
-/* The one setting of the whole process: the handler that removes the temporaries when a
- * signal ends the process (SIGINT, SIGTERM, SIGHUP, SIGPIPE and the others that end it by
- * default, where nobody else handles them) calls funcion before the process ends by that
- * signal, so that what was finished can still go out. funcion makes only async-signal-safe
- * calls. Setting it sets the handlers, as a first temporary does. */
-CB_PUBLICA void cb_al_terminar_por_senal(void (*funcion)(void));
-
-/* Whether two names lead, links followed, to one regular file, old or to be made. */
-CB_PUBLICA int cb_mismo_fichero(const char *una, const char *otra);
-/* Whether ruta is "-" or names the file that standard output is. */
-CB_PUBLICA int cb_es_salida_estandar(const char *ruta);
+/* For a caller who wants the library to clean up when a signal ends the process: installs,
+ * for each of SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU
+ * and SIGXFSZ still at its default action, a handler that calls cb_borra_temporales and ends
+ * the process by the same signal. Nothing else ever installs a handler.
+ * Errors: CB_ERROR_SISTEMA. */
+CB_PUBLICA cb_error cb_protege_temporales(void);
 
 /* ---- Reading ---------------------------------------------------------------------------- */
 
@@ -309,34 +352,33 @@ CB_PUBLICA int cb_es_salida_estandar(const char *ruta);
 #define CB_MAX_LADO_LECTURA_PNG 1000000L
 #define CB_MAX_BYTES_LECTURA (1024UL * 1024 * 1024)
 
-/* A code read: its digits, the check digit last and verified. */
-typedef struct cb_lectura {
-    int cuantas;
-    int cifras[CB_MAX_GRUPOS];
-} cb_lectura;
-
 /* A picture is read in any light (dark bars on light or light on dark), turned by any angle,
  * blurred, noisy or small, down to about 1.2 pixels a narrow element. A reading is given only
  * when every group is a digit's, both delimiters and the white around them are in place, the
  * check digit holds, and two separate scan lines across the picture agree. */
 
-/* The code in a grey picture: ancho x alto bytes, 0 black and 255 white, rows paso bytes
- * apart. CB_ERROR_SIN_CODIGO when none is found. */
-CB_PUBLICA int cb_lee_gris(const unsigned char *pixeles, int ancho, int alto, size_t paso,
-                           cb_lectura *leido);
+/* CB_MODO_FOTO tries every way of reading, the slow ones included; CB_MODO_FOTOGRAMA keeps
+ * to a video frame's budget and reads what the manual says it reads. */
+#define CB_MODO_FOTO 0
+#define CB_MODO_FOTOGRAMA 1
 
-/* The code in a PNG, JPEG or PNM picture in memory, in a file, or read from a descriptor to
- * its end. */
-CB_PUBLICA int cb_lee_memoria(const unsigned char *datos, size_t largo, cb_lectura *leido);
-CB_PUBLICA int cb_lee_fichero(const char *ruta, cb_lectura *leido);
-CB_PUBLICA int cb_lee_descriptor(int descriptor, cb_lectura *leido);
+typedef struct cb_opciones_lectura {
+    size_t tamano; /* sizeof(cb_opciones_lectura), set by cb_opciones_lectura_defecto */
+    int todos;     /* 0: one code; 1: every distinct code, in reading order */
+    int modo;      /* CB_MODO_... */
+} cb_opciones_lectura;
 
-/* Every distinct code of a picture, in reading order: rows from the top, codes whose middles
- * lie within half a code's height of each other in one row, left to right within it. Each
- * with where it lies: its middle in pixels from the top left corner, its length along the
- * direction it was read in (angulo, in radians, y down) and the height of its bars. */
+/* One code, CB_MODO_FOTO. Sets tamano. */
+CB_PUBLICA void cb_opciones_lectura_defecto(cb_opciones_lectura *opciones);
+
+/* A code found: its digits, the check digit last and verified, as text; and where it lies:
+ * its middle in pixels from the top left corner, its length along the direction it was read
+ * in (angulo, in radians, y down) and the height of its bars. Reading order: rows from the
+ * top, codes whose middles lie within half a code's height of each other in one row, left to
+ * right within it. */
 typedef struct cb_hallado {
-    cb_lectura lectura;
+    size_t tamano; /* sizeof(cb_hallado), set by the caller */
+    char cifras[CB_TAM_CIFRAS];
     double x;
     double y;
     double largo;
@@ -344,17 +386,34 @@ typedef struct cb_hallado {
     double angulo;
 } cb_hallado;
 
-/* Into hallados, room for capacidad; *cuantos is how many there are, which may be more than
- * capacidad (then CB_ERROR_ESPACIO, with the first capacidad given). CB_ERROR_SIN_CODIGO
- * when there is none. */
-CB_PUBLICA int cb_lee_todos_gris(const unsigned char *pixeles, int ancho, int alto, size_t paso,
-                                 cb_hallado *hallados, size_t capacidad, size_t *cuantos);
-CB_PUBLICA int cb_lee_todos_memoria(const unsigned char *datos, size_t largo, cb_hallado *hallados,
-                                    size_t capacidad, size_t *cuantos);
-CB_PUBLICA int cb_lee_todos_fichero(const char *ruta, cb_hallado *hallados, size_t capacidad,
-                                    size_t *cuantos);
-CB_PUBLICA int cb_lee_todos_descriptor(int descriptor, cb_hallado *hallados, size_t capacidad,
-                                       size_t *cuantos);
+/* What a reading found, held by the library until cb_lectura_libera. */
+typedef struct cb_lectura cb_lectura;
+
+/* A reading, from each of four sources. opciones may be NULL for the defaults. On success
+ * *lectura holds at least one code; CB_ERROR_SIN_CODIGO when there is none (and *lectura is
+ * NULL). The file ruta is read as named ("-" is a file named "-"); a descriptor is read to
+ * its end and left open; a grey picture is ancho x alto bytes, 0 black and 255 white, rows
+ * paso bytes apart.
+ * Errors: CB_ERROR_ARGUMENTO, CB_ERROR_NO_ES_IMAGEN, CB_ERROR_IMAGEN_CORTADA,
+ * CB_ERROR_IMAGEN_DANADA, CB_ERROR_IMAGEN_ENORME, CB_ERROR_LADO_EXCESIVO, CB_ERROR_SIN_CODIGO,
+ * CB_ERROR_MEMORIA, CB_ERROR_MODULO, CB_ERROR_SISTEMA. */
+CB_PUBLICA cb_error cb_lee_fichero(const char *ruta, const cb_opciones_lectura *opciones,
+                                   cb_lectura **lectura);
+CB_PUBLICA cb_error cb_lee_descriptor(int descriptor, const cb_opciones_lectura *opciones,
+                                      cb_lectura **lectura);
+CB_PUBLICA cb_error cb_lee_memoria(const void *datos, size_t largo,
+                                   const cb_opciones_lectura *opciones, cb_lectura **lectura);
+CB_PUBLICA cb_error cb_lee_gris(const unsigned char *pixeles, int ancho, int alto, size_t paso,
+                                const cb_opciones_lectura *opciones, cb_lectura **lectura);
+
+/* How many codes the reading holds (0 for NULL), and the one at indice (from 0).
+ * Errors of cb_lectura_codigo: CB_ERROR_ARGUMENTO (a null pointer, a bad tamano, an indice
+ * past the last). */
+CB_PUBLICA size_t cb_lectura_cuantos(const cb_lectura *lectura);
+CB_PUBLICA cb_error cb_lectura_codigo(const cb_lectura *lectura, size_t indice,
+                                      cb_hallado *hallado);
+/* Frees a reading; NULL is allowed. */
+CB_PUBLICA void cb_lectura_libera(cb_lectura *lectura);
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,8 @@
 // program's name.
 #pragma once
 
+#include "fallos.h"
+
 #include <string>
 
 constexpr const char *PROGRAMA = "codigo_barras";
@@ -28,17 +30,9 @@ std::string visible(const char *valor);
 // exactly its fields.
 std::string escapado(const char *valor);
 
-// Refusals beyond the range of errno values, for razon: the library's refusals of the file
-// layer (CB_ERROR_ENLACE_AJENO and the others), and a picture whose file another picture of
-// the same run writes.
-constexpr int FALLO_ENLACE_AJENO = 1001;
-constexpr int FALLO_FIFO_AJENA = 1002;
-constexpr int FALLO_FICHERO_AJENO = 1003;
-constexpr int FALLO_MISMO_FICHERO = 1004;
-constexpr int FALLO_NOMBRE_CAMBIADO = 1005;
-
 // The reason for an errno value, in Spanish: the program's own words, or for a value it
-// has none for, its number.
+// has none for, its number; and for the file layer's refusals beyond their range
+// (fallos.h).
 const char *razon(int numero);
 
 // Millimetres as a Spanish user writes them: up to three decimals, with a decimal comma.

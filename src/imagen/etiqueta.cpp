@@ -9,18 +9,19 @@
 #include <fontconfig/fontconfig.h>
 #include <mutex>
 
-#ifdef __SANITIZE_ADDRESS__
-#include <cstdlib>
-
 // fontconfig keeps its configuration and caches, and cairo its fonts, for the life of the
-// process. Under the leak checker they are handed back at exit: otherwise every block of
-// theirs is looked up in the list of known leaks, which costs far more than the run.
-static void suelta_letras()
+// process, until cb_termina hands them back.
+void suelta_letras()
 {
     cairo_debug_reset_static_data();
     FcFini();
 }
 
+#ifdef __SANITIZE_ADDRESS__
+#include <cstdlib>
+
+// Under the leak checker they are handed back at exit: otherwise every block of theirs is
+// looked up in the list of known leaks, which costs far more than the run.
 static void suelta_letras_al_salir()
 {
     static std::once_flag una_vez;
@@ -37,7 +38,6 @@ constexpr double MARGEN_ARRIBA = 4;
 constexpr double HUECO_CIFRAS = 2; // from the bars' foot to the digits' top
 constexpr double ALTO_CIFRAS = 6;
 constexpr double MARGEN_ABAJO = 4;
-constexpr double MODULOS_SEPARADOR = 1;
 constexpr double MODULOS_EN_VERTICAL = MARGEN_ARRIBA + HUECO_CIFRAS + ALTO_CIFRAS + MARGEN_ABAJO;
 
 // How far inside its dots a bar is drawn, on a grid of dots, in dots.

@@ -13,6 +13,7 @@ struct tabla_imagen {
     bool (*tamano_etiqueta_png)(const int *, int, const opciones_imagen &, long *, long *);
     void (*tamano_etiqueta_mm)(const int *, int, const opciones_imagen &, double *, double *);
     bool (*hay_letra_de_etiqueta)();
+    void (*suelta_letras)();
 };
 constexpr const char *NOMBRE_TABLA_IMAGEN = "cb_modulo_imagen";
 constexpr const char *MODULO_IMAGEN = "codigo_barras_imagen.so";

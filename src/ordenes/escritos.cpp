@@ -1,32 +1,23 @@
 #include "escritos.h"
 
-static std::pair<unsigned long long, unsigned long long> fichero(const unsigned long long (&id)[2])
+long linea_que_lo_escribio(const registro_escritos &r, const sitio_destino &sitio)
 {
-    return {id[0], id[1]};
-}
-
-static bool hay_fichero(const unsigned long long (&id)[2])
-{
-    return id[0] != 0 || id[1] != 0;
-}
-
-long linea_que_lo_escribio(const registro_escritos &r, const cb_sitio_fichero &sitio)
-{
-    auto nombre = r.por_nombre.find({sitio.directorio[0], sitio.directorio[1], sitio.nombre});
+    auto nombre =
+        r.por_nombre.find({sitio.dispositivo_directorio, sitio.inodo_directorio, sitio.nombre});
     if (nombre != r.por_nombre.end())
         return nombre->second;
-    if (hay_fichero(sitio.actual)) {
-        auto actual = r.por_fichero.find(fichero(sitio.actual));
+    if (sitio.ocupado) {
+        auto actual = r.por_fichero.find({sitio.dispositivo_actual, sitio.inodo_actual});
         if (actual != r.por_fichero.end())
             return actual->second;
     }
-    auto escrito = r.por_fichero.find(fichero(sitio.escrito));
+    auto escrito = r.por_fichero.find({sitio.dispositivo_escrito, sitio.inodo_escrito});
     return escrito != r.por_fichero.end() ? escrito->second : -1;
 }
 
-void anota_escrito(registro_escritos *r, const cb_sitio_fichero &sitio, long linea)
+void anota_escrito(registro_escritos *r, const sitio_destino &sitio, long linea)
 {
-    r->por_nombre.emplace(std::make_tuple(sitio.directorio[0], sitio.directorio[1], sitio.nombre),
-                          linea);
-    r->por_fichero.emplace(fichero(sitio.escrito), linea);
+    r->por_nombre.emplace(
+        std::make_tuple(sitio.dispositivo_directorio, sitio.inodo_directorio, sitio.nombre), linea);
+    r->por_fichero.emplace(std::make_pair(sitio.dispositivo_escrito, sitio.inodo_escrito), linea);
 }

@@ -4,7 +4,7 @@
 // place.
 #pragma once
 
-#include "codigo_barras/codigo_barras.h"
+#include "fichero.h"
 
 #include <map>
 #include <string>
@@ -14,14 +14,14 @@
 constexpr long LINEA_DE_LA_HOJA = 0;
 
 struct registro_escritos {
-    std::map<std::tuple<unsigned long long, unsigned long long, std::string>, long> por_nombre;
-    std::map<std::pair<unsigned long long, unsigned long long>, long> por_fichero;
+    std::map<std::tuple<dev_t, ino_t, std::string>, long> por_nombre;
+    std::map<std::pair<dev_t, ino_t>, long> por_fichero;
 };
 
 // The line that wrote (or, for the sheet, will write) the file the sitio names or holds,
 // or -1 for none.
-long linea_que_lo_escribio(const registro_escritos &r, const cb_sitio_fichero &sitio);
+long linea_que_lo_escribio(const registro_escritos &r, const sitio_destino &sitio);
 
 // Keeps the sitio's name and the file written as the line's. Not the file the name held
 // before: a file replaced is gone, and its inode may come back as another's.
-void anota_escrito(registro_escritos *r, const cb_sitio_fichero &sitio, long linea);
+void anota_escrito(registro_escritos *r, const sitio_destino &sitio, long linea);

@@ -378,12 +378,12 @@ class PruebaImagenes(unittest.TestCase):
              ["--png", "{n}{valor}.png"], None, [(11, "111.png", 1)], ("111.png", "11", "png")),
             ("otra grafia", ["5", "1"], ["--png", "{n}.x", "--svg", "./{valor}.x"], None,
              [(2, "./1.x", 1)], ("1.x", "5", "png")),
-            ("por un enlace", ["2", "1"], ["--png", "a/{valor}.png", "--svg", "b/{n}.png"],
-             con_enlace, [(2, "a/1.png", 1), (2, "b/2.png", 1)], ("a/2.png", "2", "png")),
+            ("por un enlace", ["2", "1"], ["--png", "a/{valor}.x", "--svg", "b/{n}.x"],
+             con_enlace, [(2, "a/1.x", 1), (2, "b/2.x", 1)], ("a/2.x", "2", "png")),
             ("enlace duro", ["1"], ["--png", "a/{n}.png", "--svg", "b/{valor}.svg"],
              con_enlace_duro, [(1, "b/1.svg", 1)], ("a/1.png", "1", "png")),
-            ("la hoja", ["1", "2", "3", "4"], ["--png", "{n}.png", "--etiqueta", "--pdf", "./3.png"],
-             None, [(3, "3.png", None)], ("3.png", None, "pdf")),
+            ("la hoja", ["1", "2", "3", "4"], ["--png", "{n}.x", "--etiqueta", "--pdf", "./3.x"],
+             None, [(3, "3.x", None)], ("3.x", None, "pdf")),
         ]
         for nombre, valores, opciones, prepara, rechazos, guardado in casos:
             with self.subTest(caso=nombre), tempfile.TemporaryDirectory() as d:
