@@ -285,7 +285,7 @@ CB_PUBLICA cb_error cb_imagen_a_descriptor(const int *elementos, int cuantos,
  * file is written under a temporary name beside it and renamed over it once complete,
  * keeping the old file's owner, group, permissions, ACL and extended attributes. "-" is a
  * file named "-". Further errors: CB_ERROR_ENLACE_AJENO, CB_ERROR_FIFO_AJENA,
- * CB_ERROR_FICHERO_AJENO. */
+ * CB_ERROR_FICHERO_AJENO, CB_ERROR_NOMBRE_CAMBIADO. */
 CB_PUBLICA cb_error cb_imagen_a_fichero(const int *elementos, int cuantos,
                                         const cb_opciones_imagen *opciones, const char *ruta);
 
