@@ -89,6 +89,9 @@ typedef enum cb_error {
     CB_ERROR_LADO_EXCESIVO, /* a PNG wider or taller than CB_MAX_LADO_LECTURA_PNG */
     CB_ERROR_GRUPO,         /* a group of a bar text that is no digit's pattern */
     CB_ERROR_CONTROL,       /* a bar text whose check digit does not hold */
+    /* A name that appeared, or changed, between the checks of the careful writing of
+     * cb_imagen_a_fichero and its open or its rename: refused, never followed. */
+    CB_ERROR_NOMBRE_CAMBIADO,
     CB_NUM_ERRORES
 } cb_error;
 
@@ -311,7 +314,7 @@ CB_PUBLICA cb_error cb_imagen_a_descriptor(const int *elementos, int cuantos,
  * file is written under a temporary name beside it and renamed over it once complete,
  * keeping the old file's owner, group, permissions, ACL and extended attributes. "-" is a
  * file named "-". Further errors: CB_ERROR_ENLACE_AJENO, CB_ERROR_FIFO_AJENA,
- * CB_ERROR_FICHERO_AJENO. */
+ * CB_ERROR_FICHERO_AJENO, CB_ERROR_NOMBRE_CAMBIADO. */
 CB_PUBLICA cb_error cb_imagen_a_fichero(const int *elementos, int cuantos,
                                         const cb_opciones_imagen *opciones, const char *ruta);
 

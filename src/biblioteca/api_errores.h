@@ -27,6 +27,8 @@ inline cb_error error_de_sistema(int numero)
         return CB_ERROR_FIFO_AJENA;
     case FALLO_FICHERO_AJENO:
         return CB_ERROR_FICHERO_AJENO;
+    case FALLO_NOMBRE_CAMBIADO:
+        return CB_ERROR_NOMBRE_CAMBIADO;
     default:
         errno = numero;
         return CB_ERROR_SISTEMA;

@@ -333,7 +333,7 @@ try {
     if (error != CB_BIEN)
         return error;
     destino fichero;
-    int fallo = abre_destino(ruta, &fichero, copia_con_modulo);
+    int fallo = abre_destino(ruta, &fichero);
     if (fallo != 0)
         return error_de_sistema(fallo);
     fallo = d.tabla->dibuja_imagen(d.formato, elementos, cuantos, d.opciones, escribe_en_destino,

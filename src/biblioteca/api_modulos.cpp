@@ -68,12 +68,6 @@ const tabla_lectura *modulo_lectura()
     return tabla_lectura_cargada;
 }
 
-bool copia_con_modulo(int viejo, int nuevo, const char *nombre)
-{
-    const tabla_imagen *tabla = modulo_imagen();
-    return tabla != nullptr && tabla->copia_acl_y_atributos(viejo, nuevo, nombre);
-}
-
 // The modules stay loaded (a later call uses them again); what their libraries keep for
 // the process goes back.
 void cb_termina(void)

@@ -9,7 +9,3 @@
 // nullptr when the module cannot be loaded.
 const tabla_imagen *modulo_imagen();
 const tabla_lectura *modulo_lectura();
-
-// For the file layer: the old file's ACL and extended attributes copied by the pictures'
-// module (libacl and libattr are loaded with it); false without it.
-bool copia_con_modulo(int viejo, int nuevo, const char *nombre);

@@ -46,6 +46,8 @@ static const error_conocido errores[] = {
                         "de pixeles"),
     CB_ERROR_CON_NOMBRE(CB_ERROR_GRUPO, "un grupo del codigo de barras no es de ninguna cifra"),
     CB_ERROR_CON_NOMBRE(CB_ERROR_CONTROL, "el digito de control del codigo de barras no cuadra"),
+    CB_ERROR_CON_NOMBRE(CB_ERROR_NOMBRE_CAMBIADO,
+                        "el nombre aparecio o cambio mientras se escribia: no se sigue"),
 };
 static_assert(sizeof errores / sizeof errores[0] == CB_NUM_ERRORES, "one entry an error");
 

@@ -23,13 +23,7 @@ static bool linea_empezada;
 // that hung up, counts as one too.
 static void recibe()
 {
-    ssize_t n;
-    while ((n = read(STDIN_FILENO, recibido, sizeof recibido)) < 0) {
-        if (errno == EINTR)
-            continue;
-        if (!aun_no_esta_listo(errno) || !espera_descriptor(STDIN_FILENO, POLLIN))
-            break;
-    }
+    ssize_t n = lee_esperando(STDIN_FILENO, recibido, sizeof recibido);
     tomados = 0;
     recibidos = n > 0 ? n : 0;
     entrada_agotada = n <= 0;

@@ -10,8 +10,9 @@
 #include <cstring>
 #include <unistd.h>
 
-// Reasons in Spanish for the errno values a picture or the output can meet; others go out
-// as the C library words them.
+// Reasons in Spanish for the errno values that a picture, a file read, standard input or
+// standard output can meet; any other is named by its number, never in the C library's
+// English.
 struct razon_error {
     int numero;
     const char *texto;
@@ -37,6 +38,41 @@ static const razon_error razones[] = {
     {ENXIO, "es un socket o un dispositivo que falta"},
     {ELIBACC, "no se puede cargar el modulo de las imagenes"},
     {ETXTBSY, "el fichero se esta ejecutando"},
+    {EAGAIN, "el recurso no esta disponible por ahora"},
+    {EINTR, "llamada interrumpida"},
+    {EEXIST, "el fichero ya existe"},
+    {EBUSY, "el dispositivo o el fichero esta ocupado"},
+    {EXDEV, "esta en otro sistema de ficheros"},
+    {EINVAL, "argumento no valido"},
+    {EMFILE, "demasiados ficheros abiertos en el proceso"},
+    {ENFILE, "demasiados ficheros abiertos en el sistema"},
+    {ENODEV, "no existe el dispositivo"},
+    {EMLINK, "demasiados enlaces"},
+    {ESPIPE, "no se puede mover la posicion"},
+    {ENOTEMPTY, "el directorio no esta vacio"},
+    {EOVERFLOW, "valor demasiado grande para su tipo"},
+    {EOPNOTSUPP, "operacion no admitida"},
+    {ENOSYS, "funcion no implementada"},
+    {ENOTSOCK, "no es un socket"},
+    {ECONNRESET, "la conexion se ha reiniciado"},
+    {ENOTCONN, "el socket no esta conectado"},
+    {ESHUTDOWN, "el socket esta cerrado para escribir"},
+    {ETIMEDOUT, "se agoto el tiempo de espera"},
+    {ESTALE, "el fichero remoto ya no es valido"},
+    {ENOLCK, "no quedan cerrojos"},
+    {ENODATA, "no hay datos"},
+    {ENOLINK, "el enlace se ha cortado"},
+    {EREMOTEIO, "error de entrada/salida remota"},
+    {ENOMEDIUM, "no hay medio en el dispositivo"},
+    {EMEDIUMTYPE, "tipo de medio incorrecto"},
+    {EBADMSG, "datos danados"},
+    {ECANCELED, "operacion cancelada"},
+    {EFAULT, "direccion no valida"},
+    {E2BIG, "lista de argumentos demasiado larga"},
+    {EDEADLK, "se evito un bloqueo mutuo"},
+    {ENOBUFS, "no queda espacio en los bufferes"},
+    {EUCLEAN, "la estructura del sistema de ficheros necesita limpieza"},
+    {EHWPOISON, "pagina de memoria danada"},
     {FALLO_ENLACE_AJENO, "permiso denegado: enlace simbolico de otro usuario en un directorio "
                          "compartido con el bit pegajoso"},
     {FALLO_FIFO_AJENA,
@@ -44,6 +80,7 @@ static const razon_error razones[] = {
     {FALLO_MISMO_FICHERO, "otra imagen de la misma linea va a ese fichero"},
     {FALLO_FICHERO_AJENO, "permiso denegado: fichero de otro usuario en un directorio "
                           "compartido con el bit pegajoso"},
+    {FALLO_NOMBRE_CAMBIADO, "el nombre aparecio o cambio mientras se escribia: no se sigue"},
 };
 
 // The text of formato and its arguments, whatever its length.
@@ -125,13 +162,12 @@ static void escapa(unsigned char c, std::string *texto)
 }
 
 // Nothing raw reaches a terminal: control characters, C1 controls (U+0080 to U+009F,
-// which terminals take as escape sequences) and bytes that are not UTF-8 are escaped.
-std::string visible(const char *valor)
+// which terminals take as escape sequences) and bytes that are not UTF-8 are escaped, and
+// so is the backslash that starts an escape. The first hasta bytes of valor, of largo.
+static void anade_escapado(const char *valor, size_t largo, size_t hasta, std::string *texto_)
 {
-    size_t largo = strlen(valor);
+    std::string &texto = *texto_;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(valor);
-    size_t hasta = std::min(largo, LARGO_VISIBLE);
-    std::string texto = "'";
     for (size_t k = 0; k < hasta;) {
         unsigned char c = bytes[k];
         if (c < ' ' || c == 0x7f) {
@@ -157,6 +193,21 @@ std::string visible(const char *valor)
             }
         }
     }
+}
+
+std::string escapado(const char *valor)
+{
+    size_t largo = strlen(valor);
+    std::string texto;
+    anade_escapado(valor, largo, largo, &texto);
+    return texto;
+}
+
+std::string visible(const char *valor)
+{
+    size_t largo = strlen(valor);
+    std::string texto = "'";
+    anade_escapado(valor, largo, std::min(largo, LARGO_VISIBLE), &texto);
     if (largo <= LARGO_VISIBLE)
         return texto + "'";
     return texto + "...' (" + std::to_string(largo) + " caracteres)";
@@ -167,7 +218,11 @@ const char *razon(int numero)
     for (const razon_error &r : razones)
         if (r.numero == numero)
             return r.texto;
-    return strerror(numero);
+    // A value of no entry is rare enough to be named by its number; a buffer of each
+    // thread's keeps the text while the caller uses it.
+    thread_local char desconocido[64];
+    snprintf(desconocido, sizeof desconocido, "error del sistema numero %d", numero);
+    return desconocido;
 }
 
 std::string milimetros(double mm)

@@ -25,8 +25,14 @@ std::string texto_de_mensaje(const char *formato, ...) __attribute__((format(pri
 constexpr size_t LARGO_VISIBLE = 60;
 std::string visible(const char *valor);
 
-// The reason for an errno value, in Spanish where the program has its own words, and for
-// the file layer's refusals beyond their range (fallos.h).
+// A value with the same escapes, whole and without quotes, for a field of an answer line:
+// a tab, a line break or a backslash in it is escaped too, so that the line splits into
+// exactly its fields.
+std::string escapado(const char *valor);
+
+// The reason for an errno value, in Spanish: the program's own words, or for a value it
+// has none for, its number; and for the file layer's refusals beyond their range
+// (fallos.h).
 const char *razon(int numero);
 
 // Millimetres as a Spanish user writes them: up to three decimals, with a decimal comma.

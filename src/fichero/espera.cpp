@@ -19,6 +19,19 @@ bool espera_descriptor(int descriptor, short suceso)
     return n > 0;
 }
 
+ssize_t lee_esperando(int descriptor, void *bloque, size_t largo)
+{
+    for (;;) {
+        ssize_t n = read(descriptor, bloque, largo);
+        if (n >= 0)
+            return n;
+        if (errno == EINTR)
+            continue;
+        if (!aun_no_esta_listo(errno) || !espera_descriptor(descriptor, POLLIN))
+            return -1;
+    }
+}
+
 int escribe_todo(int descriptor, const char *bytes, size_t largo)
 {
     while (largo > 0) {

@@ -1,5 +1,6 @@
 #include "fichero.h"
 
+#include "atributos.h"
 #include "espera.h"
 #include "temporales.h"
 
@@ -8,9 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,19 +23,13 @@ constexpr mode_t PERMISOS_NUEVO_FICHERO = 0666;
 constexpr mode_t PERMISOS_CONSERVADOS = 0777;
 constexpr mode_t BITS_ESPECIALES = 07000;
 constexpr const char *NOMBRE_TEMPORAL = ".codigo_barras.XXXXXX";
+constexpr mode_t PERMISOS_TEMPORAL = 0600;
+constexpr const char *ATRIBUTO_ACL_POR_DEFECTO = "system.posix_acl_default";
 // The kernel's own limit of links followed in one name.
 constexpr int MAX_ENLACES = 40;
 constexpr int FLAGS_ESCRITURA = O_WRONLY | O_NOCTTY | O_CLOEXEC;
 // Directories are only walked: opened without read permission, as a path's are.
 constexpr int FLAGS_DIRECTORIO = O_PATH | O_DIRECTORY | O_CLOEXEC;
-
-static std::string directorio_de(const std::string &ruta)
-{
-    size_t barra = ruta.rfind('/');
-    if (barra == std::string::npos)
-        return ".";
-    return barra == 0 ? "/" : ruta.substr(0, barra);
-}
 
 static void cierra_si_abierto(int *descriptor)
 {
@@ -40,44 +38,54 @@ static void cierra_si_abierto(int *descriptor)
     *descriptor = -1;
 }
 
-bool es_salida_estandar(const char *ruta)
+static bool mismo_inodo(const struct stat &una, const struct stat &otra)
 {
-    if (strcmp(ruta, RUTA_SALIDA_ESTANDAR) == 0)
-        return true;
-    struct stat salida, nombrado;
-    return ruta[0] != '\0' && fstat(STDOUT_FILENO, &salida) == 0 && stat(ruta, &nombrado) == 0 &&
-           salida.st_dev == nombrado.st_dev && salida.st_ino == nombrado.st_ino;
+    return una.st_dev == otra.st_dev && una.st_ino == otra.st_ino;
 }
 
-// The umask without setting it, which would change it for a moment for every thread.
-static mode_t mascara_actual()
+// A file already found, open by O_PATH, opened again for reading or writing through its
+// descriptor: the very file that was checked, whatever its name holds now.
+static int reabre(int objeto, int flags)
 {
+    char ruta[64];
+    snprintf(ruta, sizeof ruta, "/proc/self/fd/%d", objeto);
+    return open(ruta, flags);
+}
+
+// What the program's own status says of it: the umask, without setting it, which would
+// change it for a moment for every thread; and whether it may see the trusted.*
+// attributes (CAP_SYS_ADMIN among its effective capabilities).
+constexpr unsigned long long CAPACIDAD_ADMINISTRADOR = 1ull << 21;
+
+struct estado_propio {
+    mode_t mascara;
+    bool administrador;
+};
+
+static estado_propio lee_estado_propio()
+{
+    estado_propio e = {0, false};
+    bool mascara_vista = false;
     FILE *estado = fopen("/proc/self/status", "re");
     if (estado != nullptr) {
         char linea[256];
         unsigned int mascara;
+        unsigned long long capacidades;
         while (fgets(linea, sizeof linea, estado) != nullptr) {
             if (sscanf(linea, "Umask: %o", &mascara) == 1) {
-                fclose(estado);
-                return static_cast<mode_t>(mascara);
+                e.mascara = static_cast<mode_t>(mascara);
+                mascara_vista = true;
+            } else if (sscanf(linea, "CapEff: %llx", &capacidades) == 1) {
+                e.administrador = (capacidades & CAPACIDAD_ADMINISTRADOR) != 0;
             }
         }
         fclose(estado);
     }
-    mode_t mascara = umask(0);
-    umask(mascara);
-    return mascara;
-}
-
-// A name that ends in '/' and is not there names a directory, which a picture cannot
-// make: as for '>', EISDIR where its parent is.
-static int falta_con_barra(const std::string &ruta)
-{
-    std::string sin_barra = ruta;
-    while (sin_barra.size() > 1 && sin_barra.back() == '/')
-        sin_barra.pop_back();
-    struct stat padre;
-    return stat(directorio_de(sin_barra).c_str(), &padre) == 0 ? EISDIR : ENOENT;
+    if (!mascara_vista) {
+        e.mascara = umask(0);
+        umask(e.mascara);
+    }
+    return e;
 }
 
 // Adds the parts of ruta to the parts still to walk, a stack with the next part last; an
@@ -116,10 +124,11 @@ static bool ajeno_en_compartido(int directorio, const struct stat &st)
     return st.st_uid != geteuid() && st.st_uid != dir.st_uid;
 }
 
-static int lee_enlace(int directorio, const std::string &nombre, std::string *objetivo)
+// The target of the link open at enlace, the link itself and not what its name holds now.
+static int lee_enlace(int enlace, std::string *objetivo)
 {
     char texto[PATH_MAX];
-    ssize_t largo = readlinkat(directorio, nombre.c_str(), texto, sizeof texto);
+    ssize_t largo = readlinkat(enlace, "", texto, sizeof texto);
     if (largo < 0)
         return errno;
     if (static_cast<size_t>(largo) == sizeof texto)
@@ -130,54 +139,130 @@ static int lee_enlace(int directorio, const std::string &nombre, std::string *ob
     return 0;
 }
 
+// The links of /proc/PID/fd and the like whose target is no name (pipe:[N], socket:[N],
+// anon_inode:...): only the kernel can follow them, and nobody else may make them.
+static bool enlace_del_nucleo(int directorio, const std::string &objetivo)
+{
+    struct statfs fs;
+    return objetivo[0] != '/' && fstatfs(directorio, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
 // Where a name leads: the directory that holds its last part, open, and that part's name
-// there, there or not. The name is walked one part at a time, as the kernel walks it, but
-// each symbolic link, in the middle or at the end, is followed here, under the rule of
-// shared directories whatever the machine's setting.
+// there, there or not; when there, what it held when it was checked, open by O_PATH, and its
+// status. The name is walked one part at a time, each part opened without following it
+// relative to the directory already checked, and checked as opened: each symbolic link, in
+// the middle or at the end, is read from the link opened and followed here, under the rule
+// of shared directories whatever the machine's setting. Nothing is looked up twice.
 struct lugar {
     int directorio;
     std::string nombre;
     bool existe;
+    int objeto;
     struct stat st;
 };
+
+static void cierra_lugar(lugar *l)
+{
+    cierra_si_abierto(&l->directorio);
+    cierra_si_abierto(&l->objeto);
+}
+
+// One part in l->directorio, already in l->nombre: -1 when done (l complete), else 0 to go
+// on with the next, or the errno value of what failed.
+constexpr int LUGAR_HALLADO = -1;
+
+static int paso(lugar *l, std::vector<std::string> *pendientes, int *enlaces)
+{
+    bool ultima = pendientes->empty();
+    int objeto = openat(l->directorio, l->nombre.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (objeto < 0) {
+        if (errno != ENOENT)
+            return errno;
+        // A name that ends in '/' and is not there names a directory, which a picture cannot
+        // make: as for '>', EISDIR where its parent is.
+        if (pendientes->size() == 1 && pendientes->back() == ".")
+            return EISDIR;
+        if (!ultima)
+            return ENOENT;
+        l->existe = false;
+        return LUGAR_HALLADO;
+    }
+    if (fstat(objeto, &l->st) != 0) {
+        int fallo = errno;
+        close(objeto);
+        return fallo;
+    }
+    if (S_ISLNK(l->st.st_mode)) {
+        std::string objetivo;
+        int fallo = ajeno_en_compartido(l->directorio, l->st) ? FALLO_ENLACE_AJENO
+                    : ++*enlaces > MAX_ENLACES                ? ELOOP
+                                                              : lee_enlace(objeto, &objetivo);
+        close(objeto);
+        if (fallo != 0)
+            return fallo;
+        if (!enlace_del_nucleo(l->directorio, objetivo))
+            return anade_partes(objetivo, &l->directorio, pendientes);
+        objeto = openat(l->directorio, l->nombre.c_str(), O_PATH | O_CLOEXEC);
+        if (objeto < 0)
+            return errno;
+        if (fstat(objeto, &l->st) != 0) {
+            int error = errno;
+            close(objeto);
+            return error;
+        }
+    }
+    if (ultima) {
+        l->existe = true;
+        l->objeto = objeto;
+        return LUGAR_HALLADO;
+    }
+    if (!S_ISDIR(l->st.st_mode)) {
+        close(objeto);
+        return ENOTDIR;
+    }
+    close(l->directorio);
+    l->directorio = objeto;
+    return 0;
+}
 
 static int busca_lugar(const std::string &ruta, lugar *l)
 {
     std::vector<std::string> pendientes;
+    l->objeto = -1;
+    l->existe = false;
     l->directorio = open(".", FLAGS_DIRECTORIO);
     int fallo = l->directorio < 0 ? errno : anade_partes(ruta, &l->directorio, &pendientes);
     int enlaces = 0;
     while (fallo == 0 && !pendientes.empty()) {
         l->nombre = pendientes.back();
         pendientes.pop_back();
-        bool ultima = pendientes.empty();
-        l->existe = fstatat(l->directorio, l->nombre.c_str(), &l->st, AT_SYMLINK_NOFOLLOW) == 0;
-        if (!l->existe && (errno != ENOENT || !ultima)) {
-            fallo = errno;
-        } else if (!l->existe || (ultima && !S_ISLNK(l->st.st_mode))) {
+        fallo = paso(l, &pendientes, &enlaces);
+        if (fallo == LUGAR_HALLADO)
             return 0;
-        } else if (S_ISLNK(l->st.st_mode)) {
-            std::string objetivo;
-            if (ajeno_en_compartido(l->directorio, l->st))
-                fallo = FALLO_ENLACE_AJENO;
-            else if (++enlaces > MAX_ENLACES)
-                fallo = ELOOP;
-            else if ((fallo = lee_enlace(l->directorio, l->nombre, &objetivo)) == 0)
-                fallo = anade_partes(objetivo, &l->directorio, &pendientes);
-        } else if (!S_ISDIR(l->st.st_mode)) {
-            fallo = ENOTDIR;
-        } else {
-            int siguiente = openat(l->directorio, l->nombre.c_str(), FLAGS_DIRECTORIO | O_NOFOLLOW);
-            fallo = siguiente < 0 ? errno : 0;
-            cierra_si_abierto(&l->directorio);
-            l->directorio = siguiente;
-        }
     }
     // An empty name, or one that is nothing but '/'.
     if (fallo == 0)
         fallo = EISDIR;
-    cierra_si_abierto(&l->directorio);
+    cierra_lugar(l);
     return fallo;
+}
+
+static bool es_la_salida(const struct stat &st)
+{
+    struct stat salida;
+    return fstat(STDOUT_FILENO, &salida) == 0 && mismo_inodo(salida, st);
+}
+
+bool es_salida_estandar(const char *ruta)
+{
+    if (strcmp(ruta, RUTA_SALIDA_ESTANDAR) == 0)
+        return true;
+    lugar l;
+    if (ruta[0] == '\0' || busca_lugar(ruta, &l) != 0)
+        return false;
+    bool salida = l.existe && es_la_salida(l.st);
+    cierra_lugar(&l);
+    return salida;
 }
 
 // As root the old owner and group; as a user, the old group when the user is in it.
@@ -201,10 +286,24 @@ static void descarta_temporal(destino *d)
 // The temporary could not keep what the old file has: written in place instead.
 constexpr int FALLO_PERDERIA_ATRIBUTOS = -1;
 
+// Whether the directory gives its new files an ACL of its own (a default ACL): then the
+// umask does not apply to them, and the mode asked for at their making is their ACL's mask.
+static bool con_acl_por_defecto(int directorio)
+{
+    char ruta[64];
+    snprintf(ruta, sizeof ruta, "/proc/self/fd/%d", directorio);
+    return getxattr(ruta, ATRIBUTO_ACL_POR_DEFECTO, nullptr, 0) > 0;
+}
+
 static int abre_temporal(destino *d, const struct stat *viejo)
 {
+    // A new file is made as '>' makes it, 0666 under the directory's default ACL; else
+    // the temporary is the user's alone until its permission bits are set.
+    bool por_defecto = viejo == nullptr && con_acl_por_defecto(d->directorio);
     d->temporal = NOMBRE_TEMPORAL;
-    d->descriptor = crea_temporal(d->directorio, &d->temporal, &d->ranura);
+    d->descriptor =
+        crea_temporal(d->directorio, &d->temporal,
+                      por_defecto ? PERMISOS_NUEVO_FICHERO : PERMISOS_TEMPORAL, &d->ranura);
     if (d->descriptor < 0) {
         d->temporal.clear();
         return errno;
@@ -212,13 +311,12 @@ static int abre_temporal(destino *d, const struct stat *viejo)
     d->via = VIA_TEMPORAL;
     if (viejo != nullptr)
         conserva_dueno(d->descriptor, *viejo);
-    if (fchmod(d->descriptor, d->permisos) != 0) {
+    if (!por_defecto && fchmod(d->descriptor, d->permisos) != 0) {
         int fallo = errno;
         descarta_temporal(d);
         return fallo;
     }
-    if (viejo != nullptr &&
-        (d->copia == nullptr || !d->copia(d->viejo, d->descriptor, d->final.c_str()))) {
+    if (viejo != nullptr && !copia_acl_y_atributos(d->viejo, d->descriptor, d->final.c_str())) {
         descarta_temporal(d);
         return FALLO_PERDERIA_ATRIBUTOS;
     }
@@ -239,16 +337,24 @@ static int abre_fichero(destino *d, lugar *l)
     d->directorio = l->directorio;
     l->directorio = -1;
     d->final = l->nombre;
+    estado_propio propio = lee_estado_propio();
     if (!l->existe) {
-        d->permisos = PERMISOS_NUEVO_FICHERO & ~mascara_actual();
+        d->permisos = PERMISOS_NUEVO_FICHERO & ~propio.mascara;
         return abre_temporal(d, nullptr);
     }
-    // As '>' opens it: a file the user may not write is not replaced either.
-    d->viejo = openat(d->directorio, d->final.c_str(), FLAGS_ESCRITURA | O_NOFOLLOW);
+    // As '>' opens it: a file the user may not write is not replaced either. It is the
+    // file checked, opened through its descriptor.
+    d->viejo = reabre(l->objeto, FLAGS_ESCRITURA);
     if (d->viejo < 0)
         return errno;
+    d->habia = true;
+    d->visto = l->st;
     d->permisos = l->st.st_mode & PERMISOS_CONSERVADOS;
-    if (l->st.st_nlink > 1)
+    // Other names of the file keep naming it. A user who cannot see the trusted.*
+    // attributes cannot tell whether the file has any, nor copy them: it keeps them only
+    // written in place, as '>' writes it; so does a file of another user's, whose owner a
+    // user cannot give a new file.
+    if (l->st.st_nlink > 1 || !propio.administrador)
         return abre_en_sitio(d);
     int fallo = abre_temporal(d, &l->st);
     // No temporary can be made beside the file, or it would not keep all the old one has.
@@ -257,13 +363,14 @@ static int abre_fichero(destino *d, lugar *l)
     return fallo;
 }
 
-// What is not a regular file, reached through links: written through, as '>' would.
+// What is not a regular file: written through, as '>' would, opened through the descriptor
+// of what was checked.
 static int abre_directo(destino *d, const lugar &l)
 {
     if (S_ISFIFO(l.st.st_mode) && ajeno_en_compartido(l.directorio, l.st))
         return FALLO_FIFO_AJENA;
     d->via = VIA_DIRECTA;
-    d->descriptor = openat(l.directorio, l.nombre.c_str(), FLAGS_ESCRITURA | O_NOFOLLOW);
+    d->descriptor = reabre(l.objeto, FLAGS_ESCRITURA);
     return d->descriptor < 0 ? errno : 0;
 }
 
@@ -275,24 +382,11 @@ static int abre_lugar(destino *d, lugar *l)
         return abre_directo(d, *l);
     if (l->existe && ajeno_en_compartido(l->directorio, l->st))
         return FALLO_FICHERO_AJENO;
-    // A name under /proc/self/fd of a pipe or a socket leads to no name that a link
-    // holds: the kernel opens it.
-    struct stat st;
-    if (!l->existe && stat(d->ruta.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return EISDIR;
-        if (!S_ISREG(st.st_mode)) {
-            d->via = VIA_DIRECTA;
-            d->descriptor = open(d->ruta.c_str(), FLAGS_ESCRITURA);
-            return d->descriptor < 0 ? errno : 0;
-        }
-    }
     return abre_fichero(d, l);
 }
 
-static void prepara_destino(const char *ruta, destino *d, copia_atributos copia)
+static void prepara_destino(const char *ruta, destino *d)
 {
-    d->copia = copia;
     d->directorio_aparte = false;
     d->descriptor = -1;
     d->temporal.clear();
@@ -301,6 +395,7 @@ static void prepara_destino(const char *ruta, destino *d, copia_atributos copia)
     d->directorio = -1;
     d->final.clear();
     d->viejo = -1;
+    d->habia = false;
     d->permisos = 0;
     d->en_memoria.clear();
     d->error = 0;
@@ -309,7 +404,7 @@ static void prepara_destino(const char *ruta, destino *d, copia_atributos copia)
 
 int abre_salida_estandar(destino *d)
 {
-    prepara_destino(RUTA_SALIDA_ESTANDAR, d, nullptr);
+    prepara_destino(RUTA_SALIDA_ESTANDAR, d);
     d->salida_estandar = true;
     d->via = VIA_SALIDA_ESTANDAR;
     d->descriptor = STDOUT_FILENO;
@@ -319,23 +414,17 @@ int abre_salida_estandar(destino *d)
     return 0;
 }
 
-int abre_destino(const char *ruta, destino *d, copia_atributos copia)
+int abre_destino(const char *ruta, destino *d)
 {
-    prepara_destino(ruta, d, copia);
+    prepara_destino(ruta, d);
     if (ruta[0] == '\0')
         return ENOENT;
-    if (d->ruta.back() == '/') {
-        struct stat st;
-        if (stat(ruta, &st) == 0)
-            return S_ISDIR(st.st_mode) ? EISDIR : ENOTDIR;
-        return errno == ENOENT ? falta_con_barra(d->ruta) : errno;
-    }
     lugar l;
     int fallo = busca_lugar(d->ruta, &l);
     if (fallo != 0)
         return fallo;
     fallo = abre_lugar(d, &l);
-    cierra_si_abierto(&l.directorio);
+    cierra_lugar(&l);
     if (fallo != 0) {
         cierra_si_abierto(&d->viejo);
         cierra_si_abierto(&d->directorio);
@@ -355,16 +444,14 @@ struct identidad {
 static bool identifica(const char *ruta, identidad *id)
 {
     lugar l;
-    struct stat st;
     if (ruta[0] == '\0' || ruta[strlen(ruta) - 1] == '/' || es_salida_estandar(ruta) ||
         busca_lugar(ruta, &l) != 0)
         return false;
-    bool regular =
-        l.existe ? S_ISREG(l.st.st_mode) : stat(ruta, &st) != 0 && fstat(l.directorio, &l.st) == 0;
+    bool regular = l.existe ? S_ISREG(l.st.st_mode) : fstat(l.directorio, &l.st) == 0;
     id->dispositivo = l.st.st_dev;
     id->inodo = l.st.st_ino;
     id->nombre = l.existe ? std::string() : l.nombre;
-    close(l.directorio);
+    cierra_lugar(&l);
     return regular;
 }
 
@@ -373,6 +460,23 @@ bool mismo_fichero(const char *una, const char *otra)
     identidad a, b;
     return identifica(una, &a) && identifica(otra, &b) && a.dispositivo == b.dispositivo &&
            a.inodo == b.inodo && a.nombre == b.nombre;
+}
+
+bool sitio_de_destino(const destino *d, sitio_destino *s)
+{
+    struct stat directorio, escrito, actual;
+    if ((d->via != VIA_TEMPORAL && d->via != VIA_EN_SITIO) ||
+        fstat(d->directorio, &directorio) != 0 || fstat(d->descriptor, &escrito) != 0)
+        return false;
+    s->dispositivo_directorio = directorio.st_dev;
+    s->inodo_directorio = directorio.st_ino;
+    s->nombre = d->final;
+    s->ocupado = fstatat(d->directorio, d->final.c_str(), &actual, AT_SYMLINK_NOFOLLOW) == 0;
+    s->dispositivo_actual = s->ocupado ? actual.st_dev : 0;
+    s->inodo_actual = s->ocupado ? actual.st_ino : 0;
+    s->dispositivo_escrito = escrito.st_dev;
+    s->inodo_escrito = escrito.st_ino;
+    return true;
 }
 
 int escribe_destino(destino *d, const void *datos, size_t largo)
@@ -465,6 +569,32 @@ static void sincroniza_directorio(int directorio)
     }
 }
 
+// The temporary over its name: a new one only where the name is still free, an old one only
+// while the name still holds the file checked. A name that appeared or changed meanwhile is
+// left as it is. Returns 0 or the errno value of what failed.
+static int renombra(destino *d)
+{
+    const char *temporal = d->temporal.c_str(), *final = d->final.c_str();
+    if (!d->habia) {
+        if (renameat2(d->directorio, temporal, d->directorio, final, RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno == EEXIST)
+            return FALLO_NOMBRE_CAMBIADO;
+        // A file system without that kind of rename.
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        struct stat st;
+        if (fstatat(d->directorio, final, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return FALLO_NOMBRE_CAMBIADO;
+    } else {
+        struct stat st;
+        if (fstatat(d->directorio, final, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !mismo_inodo(st, d->visto))
+            return FALLO_NOMBRE_CAMBIADO;
+    }
+    return renameat(d->directorio, temporal, d->directorio, final) == 0 ? 0 : errno;
+}
+
 static int cierra_temporal(destino *d, bool completo)
 {
     int fallo = completo ? d->error : 0;
@@ -475,10 +605,10 @@ static int cierra_temporal(destino *d, bool completo)
     d->descriptor = -1;
     bool renombrado = false;
     if (completo && fallo == 0) {
-        renombrado =
-            renameat(d->directorio, d->temporal.c_str(), d->directorio, d->final.c_str()) == 0;
-        if (!renombrado)
-            fallo = copia_encima(d, errno);
+        fallo = renombra(d);
+        renombrado = fallo == 0;
+        if (!renombrado && fallo != FALLO_NOMBRE_CAMBIADO)
+            fallo = copia_encima(d, fallo);
     }
     if (!renombrado)
         unlinkat(d->directorio, d->temporal.c_str(), 0);

@@ -9,20 +9,21 @@
 //   opened for writing first, and that open's error (EACCES, EROFS, ETXTBSY...) is the
 //   failure. Root may write what root can write.
 // - A regular file, old or new, is written beside its name under a temporary name of the
-//   form .codigo_barras.XXXXXX, and renamed over the name once complete, so the name is
-//   either the whole new picture or what it was before. The new file keeps the old one's
-//   owner and group wherever the program may set them (as root always; as a user, the
-//   group when the user is in it), its permission bits without setuid, setgid and the
-//   sticky bit, which mean nothing on a picture, its ACL and its extended attributes
-//   (not file capabilities); a new file gets 0666 less the umask, and the directory's
-//   default ACL.
-// - An old file with other hard links is written in place, so that every name keeps
-//   naming the one file, as '>' would; so is an old file where the rename cannot work (no
-//   temporary can be made in its directory, or it cannot be renamed over: another user's
-//   file in a sticky directory, a file mounted on) or would lose something (its ACL or an extended
-//   attribute cannot be set on the temporary). In place, the picture is held in memory until
-//   complete and the old content replaced only then: a failure while drawing leaves the file whole,
-//   a failure while writing it over does not.
+//   form .codigo_barras.XXXXXX, made anew (O_EXCL), and renamed over the name once
+//   complete, so the name is either the whole new picture or what it was before. The new
+//   file keeps the old one's owner and group, its permission bits without setuid, setgid
+//   and the sticky bit, which mean nothing on a picture, its ACL and its extended
+//   attributes (not file capabilities, atributos.h); a new file gets what '>' gives it:
+//   0666 less the umask, or under the directory's default ACL, that ACL with 0666.
+// - An old file is written in place, as '>' would, wherever a new file could not keep all
+//   it has: where it has other hard links, so that every name keeps naming the one file;
+//   where the rename cannot work (no temporary can be made in its directory, or it cannot
+//   be renamed over: another user's file in a sticky directory, a file mounted on) or would
+//   lose something (its ACL or an extended attribute cannot be set on the temporary); and
+//   always for a user without CAP_SYS_ADMIN, who can neither see nor copy the trusted.*
+//   attributes the file may carry, nor give another user's file its owner back. In place,
+//   the picture is held in memory until complete and the old content replaced only then: a
+//   failure while drawing leaves the file whole, a failure while writing it over does not.
 // - Symbolic links are followed: the final target is what is written, or made for a
 //   dangling link, and the links stay as they are. A directory is EISDIR.
 // - In a sticky directory that everyone may write, such as /tmp, a symbolic link (in the
@@ -30,9 +31,15 @@
 //   written, only when its owner is the user or the directory's owner: the kernel's
 //   protections of such directories, applied whatever the machine's setting for them
 //   (FALLO_ENLACE_AJENO and the others below).
-// - The name is walked one part at a time, each link followed by hand, and the file's
-//   directory is held open: everything after is done in it by short names, so that a name
-//   as long as the system takes works, and the directory checked is the one written.
+// - No name is looked up twice. The name is walked one part at a time, each part opened
+//   without following it (O_PATH | O_NOFOLLOW) relative to the directory already checked
+//   and checked as opened, each link read from the link opened and followed by hand; what
+//   is written is the very file checked, opened again through its descriptor, and the
+//   file's directory is held open: everything after is done in it by short names, so that
+//   a name as long as the system takes works. A new file's rename never replaces a name
+//   that appeared meanwhile, and an old file's only while its name still holds it: a name
+//   that changes between the checks is FALLO_NOMBRE_CAMBIADO, never followed. Links of
+//   /proc whose target is no name (a pipe's, a socket's) are followed by the kernel.
 //
 // While a temporary name exists, it is kept where a signal handler removes it
 // (temporales.h).
@@ -42,6 +49,7 @@
 
 #include <cstddef>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // The name that stands for standard output instead of a file.
@@ -57,14 +65,7 @@ enum via_destino {
     VIA_EN_SITIO,
 };
 
-// Copies the old file's ACL and extended attributes, from the descriptor viejo to nuevo;
-// nombre is the file's, for messages. False when any could not be set on nuevo. The caller
-// gives it, from code it may load only when needed.
-using copia_atributos = bool (*)(int viejo, int nuevo, const char *nombre);
-
 struct destino {
-    // Without it an old file is written in place, which keeps everything.
-    copia_atributos copia;
     // Set by the caller after abre_destino: cierra_destino leaves the sync of the directory
     // after the rename to the caller, who may sync it once for many files.
     bool directorio_aparte;
@@ -80,8 +81,12 @@ struct destino {
     std::string ruta;
     int directorio;
     std::string final;
-    // The old regular file, open for writing while it is replaced, or -1.
+    // The old regular file, open for writing while it is replaced, or -1; whether there
+    // was one, and its status when it was checked, which its name must still hold when the
+    // new one is renamed over it.
     int viejo;
+    bool habia;
+    struct stat visto;
     // The permission bits the picture file gets.
     mode_t permisos;
     std::string en_memoria;
@@ -102,8 +107,25 @@ int abre_salida_estandar(destino *d);
 // layer can write are not the same.
 bool mismo_fichero(const char *una, const char *otra);
 
+// Where a regular file's bytes go, to tell the files of one run apart: the device and inode
+// of its directory and its name there, of the file the name holds now (ocupado), and of the
+// file being written (the temporary that takes the name, or the old file in place).
+struct sitio_destino {
+    dev_t dispositivo_directorio;
+    ino_t inodo_directorio;
+    std::string nombre;
+    bool ocupado;
+    dev_t dispositivo_actual;
+    ino_t inodo_actual;
+    dev_t dispositivo_escrito;
+    ino_t inodo_escrito;
+};
+
+// The sitio of an open regular file; false for standard output, a device or a FIFO.
+bool sitio_de_destino(const destino *d, sitio_destino *s);
+
 // Opens the destination of ruta. Returns 0, or the errno value of what failed.
-int abre_destino(const char *ruta, destino *d, copia_atributos copia);
+int abre_destino(const char *ruta, destino *d);
 
 // Writes all of datos, or keeps the cause of the failure in d->error and writes nothing
 // more: cierra_destino then fails with it and leaves the old file. Returns d->error.

@@ -109,7 +109,7 @@ constexpr char LETRAS_AZAR[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUV
 
 // mkstemp in a directory open by descriptor, which the C library has no call for: a name
 // that is never looked up by a path as long as the directory's own.
-static int crea_al_azar(int directorio, std::string *nombre)
+static int crea_al_azar(int directorio, std::string *nombre, mode_t permisos)
 {
     size_t inicio = nombre->size() - LARGO_AZAR;
     for (int intento = 0; intento < INTENTOS_TEMPORAL; intento++) {
@@ -125,7 +125,7 @@ static int crea_al_azar(int directorio, std::string *nombre)
         for (size_t k = 0; k < LARGO_AZAR; k++)
             (*nombre)[inicio + k] = LETRAS_AZAR[azar[k] % (sizeof LETRAS_AZAR - 1)];
         int descriptor = openat(directorio, nombre->c_str(),
-                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permisos);
         if (descriptor >= 0 || errno != EEXIST)
             return descriptor;
     }
@@ -133,7 +133,7 @@ static int crea_al_azar(int directorio, std::string *nombre)
     return -1;
 }
 
-int crea_temporal(int directorio, std::string *nombre, int *ranura)
+int crea_temporal(int directorio, std::string *nombre, mode_t permisos, int *ranura)
 {
     sigset_t senales = conjunto_de_senales(), antes;
     pthread_sigmask(SIG_BLOCK, &senales, &antes);
@@ -150,7 +150,7 @@ int crea_temporal(int directorio, std::string *nombre, int *ranura)
         while (registro.borrando.load() != 0)
             sched_yield();
     }
-    int descriptor = crea_al_azar(directorio, nombre);
+    int descriptor = crea_al_azar(directorio, nombre, permisos);
     int error = errno;
     if (*ranura >= 0) {
         ranura_temporal &r = registro.ranuras[*ranura];

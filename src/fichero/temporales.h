@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <string>
+#include <sys/types.h>
 
 constexpr int RANURAS_TEMPORALES = 16;
 
@@ -24,11 +25,12 @@ constexpr int RANURAS_TEMPORALES = 16;
 constexpr int SENALES_QUE_TERMINAN[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
                                         SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
 
-// Makes a file in the open directory from the template in *nombre, a name without '/'
+// Makes a file of the permission bits given (before the umask, or the directory's default
+// ACL) in the open directory from the template in *nombre, a name without '/'
 // whose last six characters are XXXXXX as for mkstemp, which gets its name, and keeps the
 // directory and the name in a slot, whose number goes to *ranura (-1 when none was free).
 // Returns the open descriptor, or -1 with errno set.
-int crea_temporal(int directorio, std::string *nombre, int *ranura);
+int crea_temporal(int directorio, std::string *nombre, mode_t permisos, int *ranura);
 
 // Frees the slot once its file is renamed or removed; -1 is no slot.
 void olvida_temporal(int ranura);

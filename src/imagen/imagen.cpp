@@ -9,10 +9,12 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -148,32 +150,63 @@ cairo_status_t escribe_bytes(void *cierre, const unsigned char *datos, unsigned 
 }
 
 // Cairo's SVG says nothing of the antialiasing being off, and a renderer would smooth the
-// bars' edges into greys: the root element gets shape-rendering="crispEdges", put in as
-// the stream goes by, right after its "<svg".
+// bars' edges into greys: the root element gets shape-rendering="crispEdges", right after
+// its "<svg". And cairo numbers its surfaces for the whole process, so that a document's
+// ids (id="surface6") would change with the pictures drawn before it: they are numbered
+// again from 1, in the order they appear. The document is held whole for both.
 constexpr const char *ELEMENTO_RAIZ_SVG = "<svg";
 constexpr const char *BORDES_NITIDOS = " shape-rendering=\"crispEdges\"";
+constexpr const char *NOMBRE_SUPERFICIE = "surface";
 
-cairo_status_t escribe_svg(void *cierre, const unsigned char *datos, unsigned int largo)
+struct flujo_svg {
+    salida_bytes *d;
+    std::string documento;
+};
+
+static cairo_status_t escribe_svg(void *cierre, const unsigned char *datos, unsigned int largo)
+try {
+    static_cast<flujo_svg *>(cierre)->documento.append(reinterpret_cast<const char *>(datos),
+                                                       largo);
+    return CAIRO_STATUS_SUCCESS;
+} catch (...) {
+    return CAIRO_STATUS_NO_MEMORY;
+}
+
+// Every "surfaceN" that is an id or a reference to one ('"' or '#' before it) becomes
+// "surfaceM", M its order of first appearance.
+static std::string numera_superficies(const std::string &documento)
 {
-    flujo_svg *flujo = static_cast<flujo_svg *>(cierre);
-    size_t largo_raiz = strlen(ELEMENTO_RAIZ_SVG);
-    size_t &vistas = flujo->letras_raiz_vistas;
-    for (unsigned int k = 0; k < largo && vistas < largo_raiz; k++) {
-        if (datos[k] != ELEMENTO_RAIZ_SVG[vistas])
-            vistas = datos[k] == ELEMENTO_RAIZ_SVG[0] ? 1 : 0;
-        else if (++vistas == largo_raiz) {
-            const auto *atributo = reinterpret_cast<const unsigned char *>(BORDES_NITIDOS);
-            cairo_status_t estado = escribe_bytes(flujo->d, datos, k + 1);
-            if (estado == CAIRO_STATUS_SUCCESS)
-                estado = escribe_bytes(flujo->d, atributo, strlen(BORDES_NITIDOS));
-            if (estado != CAIRO_STATUS_SUCCESS)
-                return estado;
-            datos += k + 1;
-            largo -= k + 1;
-            break;
-        }
+    std::string resultado;
+    std::map<std::string, int> numeros;
+    size_t largo_nombre = strlen(NOMBRE_SUPERFICIE), desde = 0;
+    for (size_t k = documento.find(NOMBRE_SUPERFICIE); k != std::string::npos;
+         k = documento.find(NOMBRE_SUPERFICIE, k + largo_nombre)) {
+        size_t fin = k + largo_nombre;
+        while (fin < documento.size() && isdigit(static_cast<unsigned char>(documento[fin])))
+            fin++;
+        if (fin == k + largo_nombre || k == 0 ||
+            (documento[k - 1] != '"' && documento[k - 1] != '#'))
+            continue;
+        auto numero = numeros.emplace(documento.substr(k, fin - k), numeros.size() + 1).first;
+        resultado.append(documento, desde, k - desde);
+        resultado += NOMBRE_SUPERFICIE + std::to_string(numero->second);
+        desde = fin;
     }
-    return escribe_bytes(flujo->d, datos, largo);
+    resultado.append(documento, desde, std::string::npos);
+    return resultado;
+}
+
+// Returns 0 or the errno value of what failed.
+static int termina_svg(flujo_svg *flujo)
+try {
+    std::string documento = numera_superficies(flujo->documento);
+    size_t raiz = documento.find(ELEMENTO_RAIZ_SVG);
+    if (raiz != std::string::npos)
+        documento.insert(raiz + strlen(ELEMENTO_RAIZ_SVG), BORDES_NITIDOS);
+    return escribe_salida(flujo->d, reinterpret_cast<const unsigned char *>(documento.data()),
+                          documento.size());
+} catch (...) {
+    return ENOMEM;
 }
 
 int error_de_cairo(cairo_status_t estado, const salida_bytes &d)
@@ -318,7 +351,7 @@ int dibuja_imagen(int formato, const int *elementos, int cuantos, const opciones
         (opciones.hoja.columnas > 0 || opciones.copias > 1))
         return escribe_hoja(escribe, cierre, elementos, cuantos, opciones);
     pagina p = mide_pagina(formato, elementos, cuantos, opciones);
-    flujo_svg flujo = {&d, 0};
+    flujo_svg flujo = {&d, std::string()};
     cairo_surface_t *superficie = superficie_vectorial(formato, &flujo, p);
     if (formato == CB_FORMATO_PDF)
         pon_titulo(superficie, opciones, elementos, cuantos);
@@ -330,11 +363,16 @@ int dibuja_imagen(int formato, const int *elementos, int cuantos, const opciones
     if (estado == CAIRO_STATUS_SUCCESS)
         estado = cairo_surface_status(superficie);
     cairo_surface_destroy(superficie);
+    if (estado == CAIRO_STATUS_SUCCESS && formato == CB_FORMATO_SVG) {
+        int fallo = termina_svg(&flujo);
+        if (d.error == 0)
+            d.error = fallo;
+    }
     return error_de_cairo(estado, d);
 }
 
 extern "C" __attribute__((visibility("default"))) const tabla_imagen cb_modulo_imagen = {
     dibuja_imagen,       abre_hoja_pdf,      anade_pagina,          cierra_hoja_pdf,
-    tamano_etiqueta_png, tamano_etiqueta_mm, hay_letra_de_etiqueta, copia_acl_y_atributos,
-    suelta_letras,       abre_hoja_svg,
+    tamano_etiqueta_png, tamano_etiqueta_mm, hay_letra_de_etiqueta, suelta_letras,
+    abre_hoja_svg,
 };

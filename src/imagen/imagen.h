@@ -119,13 +119,6 @@ int anade_pagina(hoja_pdf *hoja, const int *elementos, int cuantos, const char *
 // errno value of what failed.
 int cierra_hoja_pdf(hoja_pdf *hoja);
 
-// For the file layer, which replaces a picture file: copies the old file's ACL and its
-// extended attributes (not file capabilities, nor what /etc/xattr.conf says to skip) from
-// the descriptor viejo to nuevo; nombre is the file's, for nothing but the libraries'
-// messages. False when any could not be set on nuevo. Here, in the pictures' code, so
-// that only a run that writes a picture loads libacl and libattr.
-bool copia_acl_y_atributos(int viejo, int nuevo, const char *nombre);
-
 // Hands back what fontconfig and cairo keep for the life of the process (cb_termina); both
 // take it again when next used.
 void suelta_letras();

@@ -13,7 +13,6 @@ struct tabla_imagen {
     bool (*tamano_etiqueta_png)(const int *, int, const opciones_imagen &, long *, long *);
     void (*tamano_etiqueta_mm)(const int *, int, const opciones_imagen &, double *, double *);
     bool (*hay_letra_de_etiqueta)();
-    bool (*copia_acl_y_atributos)(int, int, const char *);
     void (*suelta_letras)();
     hoja_pdf *(*abre_hoja_svg)(const opciones_imagen &, abre_pagina_svg, cierra_pagina_svg, void *);
 };

@@ -1,6 +1,8 @@
 #include "lectura.h"
 #include "paginas_pdf.h"
 
+#include "espera.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
@@ -385,14 +387,12 @@ static ssize_t lee_de_origen(origen *o, char *destino, size_t cuanto)
         o->pos += n;
         return static_cast<ssize_t>(n);
     }
-    for (;;) {
-        ssize_t leidos = read(o->descriptor, destino, cuanto);
-        if (leidos >= 0 || errno != EINTR) {
-            if (leidos < 0)
-                o->fallo = errno;
-            return leidos;
-        }
-    }
+    // A descriptor that may not block (a caller's, or standard input shared with others)
+    // is waited for.
+    ssize_t leidos = lee_esperando(o->descriptor, destino, cuanto);
+    if (leidos < 0)
+        o->fallo = errno;
+    return leidos;
 }
 
 static ssize_t lee_cookie(void *cookie, char *destino, size_t cuanto)

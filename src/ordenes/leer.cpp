@@ -1,4 +1,5 @@
 // --leer: the codes in picture files, with the command line's messages.
+#include "anillo.h"
 #include "estados.h"
 #include "mensajes.h"
 #include "ordenes.h"
@@ -7,10 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -34,33 +33,40 @@ static std::string razon_lectura(int numero)
     return razon(numero);
 }
 
-// Why the picture gave no code, as a message words it.
-static std::string motivo(cb_error error, const char *nombre)
+// "la imagen 'foto.png'", or "la imagen de la entrada estandar", for clase "imagen".
+static std::string llamada(const char *clase, const char *ruta)
 {
+    if (strcmp(ruta, RUTA_ENTRADA_ESTANDAR) == 0)
+        return con_formato("la %s de la entrada estandar", clase);
+    return con_formato("la %s %s", clase, visible(ruta).c_str());
+}
+
+// Why the picture gave no code, as a message words it.
+static std::string motivo(cb_error error, const char *ruta)
+{
+    std::string nombre = nombre_de(ruta), imagen = llamada("imagen", ruta);
     switch (error) {
     case CB_ERROR_NO_ES_IMAGEN:
-        return con_formato("%s no es una imagen PNG, JPEG, PNM ni un PDF", nombre);
+        return nombre + " no es una imagen PNG, JPEG, PNM ni un PDF";
     case CB_ERROR_IMAGEN_CORTADA:
-        return con_formato("la imagen %s esta cortada: faltan datos al final", nombre);
+        return imagen + " esta cortada: faltan datos al final";
     case CB_ERROR_IMAGEN_ENORME:
-        return con_formato("la imagen %s es demasiado grande: el maximo son %ld megapixeles",
-                           nombre, CB_MAX_PIXELES_LECTURA / 1000000);
+        return con_formato("%s es demasiado grande: el maximo son %ld megapixeles", imagen.c_str(),
+                           CB_MAX_PIXELES_LECTURA / 1000000);
     case CB_ERROR_LADO_EXCESIVO:
-        return con_formato("la imagen PNG %s es demasiado grande: como mucho se leen %ld "
-                           "pixeles por lado",
-                           nombre, CB_MAX_LADO_LECTURA_PNG);
+        return con_formato("%s es demasiado grande: como mucho se leen %ld pixeles por lado",
+                           llamada("imagen PNG", ruta).c_str(), CB_MAX_LADO_LECTURA_PNG);
     case CB_ERROR_IMAGEN_DANADA:
-        return con_formato("la imagen %s esta danada", nombre);
+        return imagen + " esta danada";
     case CB_ERROR_DEMASIADO_GRANDE: // from the reader, only a JPEG of too many scans
-        return con_formato("la imagen JPEG progresiva %s tiene demasiadas pasadas: como mucho "
-                           "se leen %d",
-                           nombre, CB_MAX_PASADAS_JPEG);
+        return con_formato("%s tiene demasiadas pasadas: como mucho se leen %d",
+                           llamada("imagen JPEG progresiva", ruta).c_str(), CB_MAX_PASADAS_JPEG);
     case CB_ERROR_SIN_CODIGO:
-        return con_formato("no se encuentra ningun codigo de barras en %s", nombre);
+        return "no se encuentra ningun codigo de barras en " + nombre;
     case CB_ERROR_MODULO:
         return con_formato("no se pueden leer imagenes: %s", cb_mensaje(error));
     default:
-        return con_formato("no se puede leer %s: %s", nombre,
+        return con_formato("no se puede leer %s: %s", nombre.c_str(),
                            razon_lectura(numero_de_error(error)).c_str());
     }
 }
@@ -80,7 +86,7 @@ static void codigos_de_fichero(const char *ruta, bool todos, std::vector<std::st
                          ? cb_lee_descriptor(STDIN_FILENO, &opciones, &lectura)
                          : cb_lee_fichero(ruta, &opciones, &lectura);
     if (error != CB_BIEN) {
-        *por_que = motivo(error, nombre_de(ruta).c_str());
+        *por_que = motivo(error, ruta);
         return;
     }
     size_t cuantos = cb_lectura_cuantos(lectura);
@@ -112,70 +118,68 @@ int lee_codigo_de_imagen(const char *ruta, char *cifras)
     return SALIDA_BIEN;
 }
 
-// Several files, or every code: the files are read on every core, each worker one picture
-// at a time, and the answers go out in the order given as soon as each is ready.
+// Several files, or every code: the files are read on every core through an ordered ring
+// (anillo.h), each worker one picture at a time, and the answers go out in the order given
+// as soon as each is ready.
+constexpr long LECTURAS_POR_HILO = 4;
+
 struct respuesta {
-    bool lista = false;
+    int fichero;
     std::vector<std::string> codigos;
     std::string por_que;
 };
 
+struct lecturas {
+    const char *const *rutas;
+    bool todos;
+    std::vector<respuesta> ranuras;
+};
+
+static void lee_en_ranura(void *contexto, long ranura)
+{
+    lecturas *l = static_cast<lecturas *>(contexto);
+    respuesta &r = l->ranuras[static_cast<size_t>(ranura)];
+    r.por_que.clear();
+    codigos_de_fichero(l->rutas[r.fichero], l->todos, &r.codigos, &r.por_que);
+}
+
 int lee_imagenes(const char *const *rutas, int cuantas, bool todos)
 {
-    std::vector<respuesta> respuestas(static_cast<size_t>(cuantas));
-    std::mutex cerrojo;
-    std::condition_variable hecha;
-    int siguiente = 0;
-    auto trabaja = [&]() {
-        for (;;) {
-            int k;
-            {
-                std::lock_guard<std::mutex> guarda(cerrojo);
-                if (siguiente == cuantas)
-                    return;
-                k = siguiente++;
-            }
-            respuesta r;
-            codigos_de_fichero(rutas[k], todos, &r.codigos, &r.por_que);
-            r.lista = true;
-            std::lock_guard<std::mutex> guarda(cerrojo);
-            respuestas[static_cast<size_t>(k)] = std::move(r);
-            hecha.notify_all();
-        }
-    };
     unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> trabajadores;
-    for (unsigned t = 0; t < nucleos && static_cast<int>(t) < cuantas; t++)
-        trabajadores.emplace_back(trabaja);
+    unsigned hilos = std::min(nucleos, static_cast<unsigned>(cuantas));
+    long capacidad = std::min(static_cast<long>(cuantas), hilos * LECTURAS_POR_HILO);
+    lecturas l = {rutas, todos, std::vector<respuesta>(static_cast<size_t>(capacidad))};
+    anillo_ordenado anillo;
+    abre_anillo(&anillo, capacidad, hilos, lee_en_ranura, &l);
+    int publicadas = 0;
     int estado = SALIDA_BIEN;
     bool varias = cuantas > 1;
     if (varias)
         prepara_salida_lote();
     auto inicio = std::chrono::steady_clock::now();
     for (int k = 0; k < cuantas; k++) {
-        respuesta r;
-        {
-            std::unique_lock<std::mutex> guarda(cerrojo);
-            while (!hecha.wait_for(guarda, std::chrono::duration<double>(PAUSA_PROGRESO),
-                                   [&]() { return respuestas[static_cast<size_t>(k)].lista; })) {
-                double segundos =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio)
-                        .count();
-                if (!varias || segundos < ESPERA_PROGRESO)
-                    continue;
-                char texto[LARGO_MAXIMO_PROGRESO + 1];
-                snprintf(texto, sizeof texto, "%s: %d de %d ficheros, %.1f por segundo", PROGRAMA,
-                         k, cuantas, k / segundos);
-                muestra_progreso(texto);
-            }
-            r = std::move(respuestas[static_cast<size_t>(k)]);
+        for (; publicadas < cuantas && hay_hueco(&anillo); publicadas++) {
+            l.ranuras[static_cast<size_t>(ranura_de(anillo, publicadas))].fichero = publicadas;
+            publica_en_anillo(&anillo);
         }
+        while (espera_hechos(&anillo, 1, PAUSA_PROGRESO) == 0) {
+            double segundos =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+            if (!varias || segundos < ESPERA_PROGRESO)
+                continue;
+            char texto[LARGO_MAXIMO_PROGRESO + 1];
+            snprintf(texto, sizeof texto, "%s: %d de %d ficheros, %.1f por segundo", PROGRAMA, k,
+                     cuantas, k / segundos);
+            muestra_progreso(texto);
+        }
+        respuesta r = std::move(l.ranuras[static_cast<size_t>(ranura_de(anillo, k))]);
+        entrega_de_anillo(&anillo, 1);
         if (varias)
             borra_progreso();
         if (r.codigos.empty()) {
             estado = SALIDA_FALLO;
             if (varias) {
-                printf("%s\t\n", rutas[k]);
+                printf("%s\t\n", escapado(rutas[k]).c_str());
                 fflush(stdout);
                 informa(SALIDA_FALLO, "fichero %d: %s", k + 1, r.por_que.c_str());
             } else {
@@ -185,12 +189,11 @@ int lee_imagenes(const char *const *rutas, int cuantas, bool todos)
         }
         for (const std::string &leido : r.codigos) {
             if (varias)
-                printf("%s\t", rutas[k]);
+                printf("%s\t", escapado(rutas[k]).c_str());
             printf("%s\n", digitos(leido).c_str());
         }
         fflush(stdout);
     }
-    for (std::thread &t : trabajadores)
-        t.join();
+    cierra_anillo(&anillo);
     return estado;
 }

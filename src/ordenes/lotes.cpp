@@ -1,11 +1,14 @@
 #include "lotes.h"
 
+#include "anillo.h"
 #include "consola.h"
 #include "csv.h"
+#include "escritos.h"
 #include "estados.h"
 #include "fichero.h"
 #include "mensajes.h"
 #include "paginas_svg.h"
+#include "plantillas.h"
 #include "salida_lote.h"
 #include "temporales.h"
 
@@ -32,6 +35,8 @@ constexpr size_t LARGO_MARCA_DE_ORDEN = sizeof MARCA_DE_ORDEN - 1;
 constexpr double PAUSA_A_TUBERIA = 0.02;
 // Directories waiting for their sync at once; a batch with more syncs them all first.
 constexpr size_t MAX_DIRECTORIOS_POR_SINCRONIZAR = 16;
+// A line's picture whose file the run has already written, or the sheet will: refused.
+constexpr int FALLO_YA_ESCRITO = -1;
 
 // Standard input, read in blocks through this buffer.
 struct entrada_lote {
@@ -70,23 +75,16 @@ struct trabajo {
     bool abiertos[NUM_FORMATOS];
     // The line's numbered messages, written out with its answer, in the order of the lines.
     std::string mensajes;
-    // The errno value of what failed, by format.
+    // The errno value of what failed, by format; for FALLO_YA_ESCRITO, the line that
+    // wrote the file first.
     int fallo[NUM_FORMATOS];
-    bool hecho;
+    long escrito_por[NUM_FORMATOS];
 };
 
-// The drawing threads and the ring of lines in flight: lines are published in order, drawn
-// by whichever thread is free, and handed out again in order.
+// The lines in flight, in the slots of the ordered ring that draws them (anillo.h).
 struct taller {
-    std::vector<trabajo> anillo;
-    long publicados;
-    long siguiente;
-    long entregados;
-    bool cierre;
-    std::mutex cerrojo;
-    std::condition_variable hay_trabajo;
-    std::condition_variable hay_hecho;
-    std::vector<std::thread> hilos;
+    anillo_ordenado anillo;
+    std::vector<trabajo> trabajos;
 };
 
 struct lote {
@@ -111,6 +109,8 @@ struct lote {
     cb_hoja *hoja;
     int fallo_hoja;
     long paginas;
+    // Every file written, the sheet's from the start: none is written twice.
+    registro_escritos escritos;
     entrada_lote entrada;
     long lineas;
     taller *dibujo;
@@ -138,34 +138,6 @@ bool es_lote(const peticion &pedido)
 {
     const char *valor = pedido.cifras != nullptr ? pedido.cifras : pedido.barras;
     return valor != nullptr && strcmp(valor, VALOR_ENTRADA_ESTANDAR) == 0;
-}
-
-// The width of a {n:0W} at texto; 0 where there is none.
-static int ancho_de_marca(const char *texto)
-{
-    size_t largo = strlen(MARCA_NUMERO_CON_ANCHO);
-    if (strncmp(texto, MARCA_NUMERO_CON_ANCHO, largo) != 0)
-        return 0;
-    char cifra = texto[largo];
-    return cifra >= '1' && cifra <= '9' && texto[largo + 1] == '}' ? cifra - '0' : 0;
-}
-
-// A "{n:" that is no {n:0W}, or nullptr.
-static const char *marca_mal_formada(const char *ruta)
-{
-    for (const char *k = strstr(ruta, "{n:"); k != nullptr; k = strstr(k + 1, "{n:"))
-        if (ancho_de_marca(k) == 0)
-            return k;
-    return nullptr;
-}
-
-// With csv, a column's {N} or {NOMBRE} counts too.
-static bool con_marcas(const char *ruta, bool csv)
-{
-    const char *llave = strchr(ruta, '{');
-    return strstr(ruta, MARCA_NUMERO) != nullptr || strstr(ruta, MARCA_VALOR) != nullptr ||
-           strstr(ruta, MARCA_NUMERO_CON_ANCHO) != nullptr ||
-           (csv && llave != nullptr && strchr(llave, '}') != nullptr);
 }
 
 static const char *const nombre_formato[NUM_FORMATOS] = {"--png", "--svg", "--pdf"};
@@ -199,68 +171,6 @@ int comprueba_lote(const peticion &pedido)
     return comprueba_nombres_de_linea(pedido);
 }
 
-// A column's text in a file's name: letters and digits of any script, '.', '-' and '_'
-// kept, anything else '_', a leading '.' too, so that it never leaves the directory.
-static std::string para_nombre(const std::string &campo)
-{
-    std::string limpio;
-    for (unsigned char c : campo)
-        limpio += (isalnum(c) || c == '-' || c == '_' || c >= 0x80 || (c == '.' && !limpio.empty()))
-                      ? static_cast<char>(c)
-                      : '_';
-    return limpio.empty() ? "_" : limpio;
-}
-
-// The column a {...} of a template names: a number from 1 or a header's name; -1 for none.
-static int columna_de_marca(const std::string &marca, const std::vector<std::string> *cabecera)
-{
-    double numero;
-    if (lee_numero(marca.c_str(), true, &numero))
-        return numero >= 1 && numero <= LARGO_MAXIMO_FILA ? static_cast<int>(numero) - 1 : -1;
-    if (cabecera != nullptr)
-        for (size_t k = 0; k < cabecera->size(); k++)
-            if ((*cabecera)[k] == marca)
-                return static_cast<int>(k);
-    return -1;
-}
-
-std::string nombre_de_linea(const char *plantilla, long numero, const char *valor,
-                            const std::vector<std::string> *campos,
-                            const std::vector<std::string> *cabecera)
-{
-    std::string nombre;
-    const size_t largo_numero = strlen(MARCA_NUMERO), largo_valor = strlen(MARCA_VALOR);
-    for (const char *k = plantilla; *k != '\0';) {
-        int ancho = ancho_de_marca(k);
-        const char *cierre = *k == '{' && campos != nullptr ? strchr(k, '}') : nullptr;
-        int columna = cierre != nullptr
-                          ? columna_de_marca(
-                                std::string(k + 1, static_cast<size_t>(cierre - k - 1)), cabecera)
-                          : -1;
-        if (columna >= 0 && strncmp(k, MARCA_NUMERO, largo_numero) != 0 &&
-            strncmp(k, MARCA_VALOR, largo_valor) != 0) {
-            nombre += para_nombre(static_cast<size_t>(columna) < campos->size()
-                                      ? (*campos)[static_cast<size_t>(columna)]
-                                      : std::string());
-            k = cierre + 1;
-        } else if (strncmp(k, MARCA_NUMERO, largo_numero) == 0) {
-            nombre += std::to_string(numero);
-            k += largo_numero;
-        } else if (strncmp(k, MARCA_VALOR, largo_valor) == 0) {
-            nombre += valor;
-            k += largo_valor;
-        } else if (ancho > 0) {
-            char con_ceros[32];
-            snprintf(con_ceros, sizeof con_ceros, "%0*ld", ancho, numero);
-            nombre += con_ceros;
-            k += strlen(MARCA_NUMERO_CON_ANCHO) + 2;
-        } else {
-            nombre += *k++;
-        }
-    }
-    return nombre;
-}
-
 static std::string nombre_de_fichero(const lote &l, const char *plantilla, const trabajo &t)
 {
     return nombre_de_linea(plantilla, t.numero, t.valor, l.csv ? &t.campos : nullptr, &l.cabecera);
@@ -281,12 +191,11 @@ static int comprueba_nombres_de_linea(const peticion &pedido)
     return resultado != SALIDA_BIEN ? resultado : comprueba_ficheros_distintos(pedido, muestra);
 }
 
-// Whether another picture of the line, or the sheet, has the name: different templates
-// can give one name to a line ({n} and {valor} of a line whose value is its number).
+// Whether another picture of the line has the name: different templates can give one name
+// to a line ({n} and {valor} of a line whose value is its number). Names that meet though
+// spelled differently are found as the files are put in place (escritos.h).
 static bool nombre_repetido(const lote &l, const trabajo &t, int formato, const std::string &ruta)
 {
-    if (l.hoja != nullptr && ruta == l.ruta_hoja)
-        return true;
     for (int otro = 0; otro < formato; otro++)
         if (l.plantilla[otro] != nullptr && nombre_de_fichero(l, l.plantilla[otro], t) == ruta)
             return true;
@@ -307,7 +216,7 @@ static void dibuja(const lote &l, trabajo *t)
             continue;
         }
         destino *f = &t->ficheros[formato];
-        int fallo = abre_destino(t->rutas[formato].c_str(), f, copia_atributos_del_programa);
+        int fallo = abre_destino(t->rutas[formato].c_str(), f);
         if (fallo == 0) {
             t->abiertos[formato] = true;
             f->directorio_aparte = true;
@@ -325,23 +234,10 @@ static void dibuja(const lote &l, trabajo *t)
     }
 }
 
-static void trabaja(lote *l)
+static void trabaja(void *contexto, long ranura)
 {
-    taller *dibujo = l->dibujo;
-    std::unique_lock<std::mutex> cerrojo(dibujo->cerrojo);
-    for (;;) {
-        dibujo->hay_trabajo.wait(
-            cerrojo, [dibujo] { return dibujo->cierre || dibujo->siguiente < dibujo->publicados; });
-        if (dibujo->siguiente >= dibujo->publicados)
-            return;
-        long k = dibujo->siguiente++;
-        trabajo &t = dibujo->anillo[k % dibujo->anillo.size()];
-        cerrojo.unlock();
-        dibuja(*l, &t);
-        cerrojo.lock();
-        t.hecho = true;
-        dibujo->hay_hecho.notify_one();
-    }
+    lote *l = static_cast<lote *>(contexto);
+    dibuja(*l, &l->dibujo->trabajos[static_cast<size_t>(ranura)]);
 }
 
 static int falla(lote *l, int estado)
@@ -431,6 +327,39 @@ static void descarta(trabajo *t)
         }
 }
 
+// Puts a line's picture in place, unless the run has written its file already or the sheet
+// is to be written there: returns 0 or what failed.
+static int pon_en_su_sitio(lote *l, trabajo *t, int formato)
+{
+    destino *f = &t->ficheros[formato];
+    t->abiertos[formato] = false;
+    int fallo = t->fallo[formato];
+    sitio_destino sitio;
+    bool regular = sitio_de_destino(f, &sitio);
+    long antes = fallo == 0 && regular ? linea_que_lo_escribio(l->escritos, sitio) : -1;
+    if (antes >= 0) {
+        fallo = antes == t->numero ? FALLO_MISMO_FICHERO : FALLO_YA_ESCRITO;
+        t->escrito_por[formato] = antes;
+    }
+    if (fallo == 0)
+        sincroniza_despues(l, f);
+    int al_cerrar = cierra_destino(f, fallo == 0);
+    if (fallo == 0)
+        fallo = al_cerrar;
+    if (fallo == 0 && regular)
+        anota_escrito(&l->escritos, sitio, t->numero);
+    return fallo;
+}
+
+static std::string motivo_de_fallo(const trabajo &t, int formato, int fallo)
+{
+    if (fallo != FALLO_YA_ESCRITO)
+        return razon(fallo);
+    if (t.escrito_por[formato] == LINEA_DE_LA_HOJA)
+        return "es el fichero de la hoja de '--pdf'";
+    return con_formato("la linea %ld ya escribio ese fichero", t.escrito_por[formato]);
+}
+
 // Puts a line's files in place, adds its page to the sheet and holds its messages and its
 // answer, with the signals held off: a signal then finds the files and the answer alike.
 static void entrega(lote *l, trabajo *t)
@@ -450,21 +379,15 @@ static void entrega(lote *l, trabajo *t)
         if (l->plantilla[formato] == nullptr || !t->valido)
             continue;
         int fallo = t->fallo[formato];
-        if (t->abiertos[formato]) {
-            if (fallo == 0)
-                sincroniza_despues(l, &t->ficheros[formato]);
-            int al_cerrar = cierra_destino(&t->ficheros[formato], fallo == 0);
-            if (fallo == 0)
-                fallo = al_cerrar;
-            t->abiertos[formato] = false;
-        }
+        if (t->abiertos[formato])
+            fallo = pon_en_su_sitio(l, t, formato);
         if (fallo == 0)
             l->imagenes++;
         if (fallo != 0) {
             falla(l, SALIDA_FALLO);
-            t->mensajes +=
-                texto_de_mensaje("linea %ld: no se puede escribir %s: %s", t->numero,
-                                 visible(t->rutas[formato].c_str()).c_str(), razon(fallo));
+            t->mensajes += texto_de_mensaje("linea %ld: no se puede escribir %s: %s", t->numero,
+                                            visible(t->rutas[formato].c_str()).c_str(),
+                                            motivo_de_fallo(*t, formato, fallo).c_str());
         }
     }
     const char *texto = t->con_texto ? t->texto.c_str() : nullptr;
@@ -503,17 +426,6 @@ static void tras_entregar(lote *l)
         vacia_salidas(l);
 }
 
-// How many lines at the head of the ring are drawn, up to hasta; with the lock held.
-static long hechos_en_cabeza(const taller *dibujo, long hasta)
-{
-    long n = 0;
-    long capacidad = static_cast<long>(dibujo->anillo.size());
-    while (n < hasta && dibujo->entregados + n < dibujo->publicados &&
-           dibujo->anillo[(dibujo->entregados + n) % capacidad].hecho)
-        n++;
-    return n;
-}
-
 // The files of a group of lines are synced one after the other before any is put in
 // place, and their directory once after (vacia_salidas): their writes, started as each
 // was drawn, have mostly reached the disk by then, and the group shares the waits.
@@ -535,26 +447,19 @@ static void entrega_hechos(lote *l, bool todas)
     taller *dibujo = l->dibujo;
     if (dibujo == nullptr)
         return;
-    std::unique_lock<std::mutex> cerrojo(dibujo->cerrojo);
-    long capacidad = static_cast<long>(dibujo->anillo.size());
-    while (dibujo->entregados < dibujo->publicados) {
-        long listos = hechos_en_cabeza(dibujo, dibujo->publicados - dibujo->entregados);
-        if (listos == 0) {
-            if (!todas)
-                break;
-            trabajo &t = dibujo->anillo[dibujo->entregados % capacidad];
-            dibujo->hay_hecho.wait(cerrojo, [&t] { return t.hecho; });
-            continue;
-        }
-        cerrojo.unlock();
+    anillo_ordenado *a = &dibujo->anillo;
+    for (long vuelo; (vuelo = en_vuelo(a)) > 0;) {
+        long listos = todas ? espera_hechos(a, 1, -1) : hechos_en_cabeza(a, vuelo);
+        if (listos == 0)
+            break;
+        listos = hechos_en_cabeza(a, vuelo);
+        long cabeza = a->entregados;
         for (long k = 0; k < listos; k++)
-            sincroniza_antes(l, &dibujo->anillo[(dibujo->entregados + k) % capacidad]);
+            sincroniza_antes(l, &dibujo->trabajos[static_cast<size_t>(ranura_de(*a, cabeza + k))]);
         for (long k = 0; k < listos; k++)
-            entrega(l, &dibujo->anillo[(dibujo->entregados + k) % capacidad]);
-        cerrojo.lock();
-        dibujo->entregados += listos;
+            entrega(l, &dibujo->trabajos[static_cast<size_t>(ranura_de(*a, cabeza + k))]);
+        entrega_de_anillo(a, listos);
     }
-    cerrojo.unlock();
     tras_entregar(l);
 }
 
@@ -585,13 +490,7 @@ static void recibe(lote *l)
         if (l->entrada_de_terminal)
             borra_progreso();
     }
-    ssize_t n;
-    while ((n = read(STDIN_FILENO, e->bloque, sizeof e->bloque)) < 0) {
-        if (errno == EINTR)
-            continue;
-        if (!aun_no_esta_listo(errno) || !espera_descriptor(STDIN_FILENO, POLLIN))
-            break;
-    }
+    ssize_t n = lee_esperando(STDIN_FILENO, e->bloque, sizeof e->bloque);
     e->tomados = 0;
     e->recibidos = n > 0 ? static_cast<size_t>(n) : 0;
     e->agotada = n <= 0;
@@ -713,7 +612,6 @@ static void responde(const lote &l, trabajo *t)
 static void prepara(lote *l, const linea_leida &linea, trabajo *t)
 {
     t->numero = l->lineas;
-    t->hecho = false;
     t->con_texto = false;
     t->campos.clear();
     memcpy(t->valor, linea.valor, linea.guardados + 1);
@@ -739,28 +637,15 @@ static void prepara(lote *l, const linea_leida &linea, trabajo *t)
 // A free place in the ring, once the oldest line there has been handed out.
 static trabajo *hueco(lote *l)
 {
-    taller *dibujo = l->dibujo;
-    long capacidad = static_cast<long>(dibujo->anillo.size());
+    anillo_ordenado *a = &l->dibujo->anillo;
     // Lines are handed out in groups, half the ring at a time, while the other half is
     // drawn: a group shares its syncs.
-    long grupo = std::max(1L, capacidad / 2);
-    while (dibujo->publicados - dibujo->entregados >= capacidad) {
-        {
-            std::unique_lock<std::mutex> cerrojo(dibujo->cerrojo);
-            dibujo->hay_hecho.wait(
-                cerrojo, [dibujo, grupo] { return hechos_en_cabeza(dibujo, grupo) >= grupo; });
-        }
+    long grupo = std::max(1L, a->capacidad / 2);
+    while (!hay_hueco(a)) {
+        espera_hechos(a, grupo, -1);
         entrega_hechos(l, false);
     }
-    return &dibujo->anillo[dibujo->publicados % capacidad];
-}
-
-static void publica(lote *l)
-{
-    taller *dibujo = l->dibujo;
-    std::lock_guard<std::mutex> cerrojo(dibujo->cerrojo);
-    dibujo->publicados++;
-    dibujo->hay_trabajo.notify_one();
+    return &l->dibujo->trabajos[static_cast<size_t>(ranura_de(*a, a->publicados))];
 }
 
 // Every file of a line in flight is a temporary until it is put in place: no more lines
@@ -771,35 +656,29 @@ static void abre_taller(lote *l, taller *dibujo, int ficheros_por_linea)
     int caben = std::max(1, ranuras / ficheros_por_linea);
     unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
     unsigned hilos = std::min(nucleos, static_cast<unsigned>(caben));
-    dibujo->anillo.resize(std::min(static_cast<int>(nucleos) * TRABAJOS_POR_HILO, caben));
-    dibujo->publicados = dibujo->siguiente = dibujo->entregados = 0;
-    dibujo->cierre = false;
+    int capacidad = std::min(static_cast<int>(nucleos) * TRABAJOS_POR_HILO, caben);
+    dibujo->trabajos.resize(static_cast<size_t>(capacidad));
     l->dibujo = dibujo;
     // The drawing threads inherit the signals blocked: a handler runs in this one only.
     bloquea_senales();
-    for (unsigned k = 0; k < hilos; k++)
-        dibujo->hilos.emplace_back(trabaja, l);
+    abre_anillo(&dibujo->anillo, capacidad, hilos, trabaja, l);
     desbloquea_senales();
 }
 
 static void cierra_taller(lote *l)
 {
-    taller *dibujo = l->dibujo;
     entrega_hechos(l, true);
-    {
-        std::lock_guard<std::mutex> cerrojo(dibujo->cerrojo);
-        dibujo->cierre = true;
-        dibujo->hay_trabajo.notify_all();
-    }
-    for (std::thread &hilo : dibujo->hilos)
-        hilo.join();
+    cierra_anillo(&l->dibujo->anillo);
     l->dibujo = nullptr;
 }
 
 static int abre_hoja(lote *l, const char *ruta)
 {
     l->ruta_hoja = ruta;
-    int fallo = abre_destino(ruta, &l->fichero_hoja, copia_atributos_del_programa);
+    int fallo = abre_destino(ruta, &l->fichero_hoja);
+    sitio_destino sitio;
+    if (fallo == 0 && sitio_de_destino(&l->fichero_hoja, &sitio))
+        anota_escrito(&l->escritos, sitio, LINEA_DE_LA_HOJA);
     if (fallo == 0) {
         cb_opciones_imagen opciones = l->opciones;
         opciones.formato = CB_FORMATO_PDF;
@@ -954,7 +833,7 @@ int ejecuta_lote(const peticion &pedido, const cb_opciones_imagen &opciones)
         trabajo *t = l->dibujo != nullptr ? hueco(l) : &l->unico;
         prepara(l, linea, t);
         if (l->dibujo != nullptr)
-            publica(l);
+            publica_en_anillo(&l->dibujo->anillo);
         else
             entrega(l, t);
     }

@@ -11,15 +11,6 @@
 // The value that stands for standard input.
 constexpr const char *VALOR_ENTRADA_ESTANDAR = "-";
 
-// The placeholders of a picture's name in a batch: the line's number, from 1, and its
-// value. Only a valid line gets files, and a valid value is digits or 0, 1 and 2 only, so
-// a value never reaches another directory.
-constexpr const char *MARCA_NUMERO = "{n}";
-constexpr const char *MARCA_VALOR = "{valor}";
-// {n:0W}: the line's number padded with zeros to W digits, W from 1 to 9, so that a
-// listing of the files sorts in the order of the lines.
-constexpr const char *MARCA_NUMERO_CON_ANCHO = "{n:0";
-
 // The longest line kept: longer than any valid value; and the longest CSV row (--columna).
 // The rest of a longer line is read and dropped, so that memory does not grow with it.
 constexpr size_t LARGO_MAXIMO_LINEA = 128;
@@ -28,13 +19,6 @@ constexpr size_t LARGO_MAXIMO_FILA = 1024;
 // How many lines may be in flight at once per drawing thread: the window of work that
 // keeps memory flat (fewer where the file layer keeps fewer temporary names).
 constexpr int TRABAJOS_POR_HILO = 16;
-
-// The name of a line's file from a template: {n}, {n:0W} and {valor} replaced and, for a CSV
-// row (campos not nullptr), {N} by the column N (from 1) and {NOMBRE} by the header's column
-// of that name, each made safe for a file's name.
-std::string nombre_de_linea(const char *plantilla, long numero, const char *valor,
-                            const std::vector<std::string> *campos,
-                            const std::vector<std::string> *cabecera);
 
 // Whether the request is a batch.
 bool es_lote(const peticion &pedido);

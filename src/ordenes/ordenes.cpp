@@ -278,6 +278,8 @@ int numero_de_error(int error)
         return FALLO_FIFO_AJENA;
     case CB_ERROR_FICHERO_AJENO:
         return FALLO_FICHERO_AJENO;
+    case CB_ERROR_NOMBRE_CAMBIADO:
+        return FALLO_NOMBRE_CAMBIADO;
     default:
         return EINVAL;
     }
@@ -306,7 +308,7 @@ static int escribe_imagen(const char *ruta, int formato, const cb_opciones_image
 {
     destino d;
     int fallo = es_salida_estandar(ruta) ? abre_salida_estandar(&d)
-                                         : abre_destino(ruta, &d, copia_atributos_del_programa);
+                                         : abre_destino(ruta, &d);
     if (fallo != 0)
         return fallo;
     cb_opciones_imagen en_formato = opciones_en_formato(opciones, formato);
@@ -337,7 +339,7 @@ static int escribe_prueba(const peticion &pedido, const cb_opciones_imagen &opci
     if (pdf != nullptr) {
         destino d;
         int fallo = es_salida_estandar(pdf) ? abre_salida_estandar(&d)
-                                            : abre_destino(pdf, &d, copia_atributos_del_programa);
+                                            : abre_destino(pdf, &d);
         if (fallo == 0) {
             cb_opciones_imagen en_pdf = opciones_en_formato(opciones, PEDIDO_PDF);
             cb_hoja *hoja = nullptr;

@@ -144,6 +144,3 @@ int numero_de_error(int error);
 // and only a PDF takes the copies and the sheet.
 cb_opciones_imagen opciones_en_formato(const cb_opciones_imagen &opciones, int formato);
 
-// The file layer's hook that keeps a replaced file's ACL and extended attributes, through
-// the pictures' module, loaded from the program's modules' directory the first time.
-bool copia_atributos_del_programa(int viejo, int nuevo, const char *nombre);

@@ -3,6 +3,7 @@
 #include "estados.h"
 #include "fichero.h"
 #include "lotes.h"
+#include "plantillas.h"
 #include "mensajes.h"
 #include "ordenes.h"
 
@@ -31,7 +32,7 @@ static int abre_pagina(void *cierre, int pagina, cb_escritor *escribe, void **ci
     paginas_svg *p = static_cast<paginas_svg *>(cierre);
     p->ruta = nombre_de_linea(p->plantilla, pagina + 1, "", nullptr, nullptr);
     destino *fichero = new destino();
-    int fallo = abre_destino(p->ruta.c_str(), fichero, copia_atributos_del_programa);
+    int fallo = abre_destino(p->ruta.c_str(), fichero);
     if (fallo != 0) {
         delete fichero;
         anota_fallo(p, fallo, p->ruta);

@@ -115,6 +115,34 @@ LARGO_HONDO = 4086
 IMAGEN_HONDA = "c.png"
 
 
+# The runs of each writer in the race: bounded, so that the suite keeps its time.
+RONDAS_DE_CARRERA = 100
+# The other user's loop in the race: the name flips, as fast as it can, between links to
+# each target given, a FIFO of its own and nothing.
+VOLTEADOR = """
+import os, sys
+nombre, objetivos = sys.argv[1], sys.argv[2:]
+def quita():
+    try:
+        os.unlink(nombre)
+    except OSError:
+        pass
+while True:
+    for objetivo in objetivos:
+        quita()
+        try:
+            os.symlink(objetivo, nombre)
+        except OSError:
+            pass
+    quita()
+    try:
+        os.mkfifo(nombre)
+    except OSError:
+        pass
+    quita()
+"""
+
+
 def ejecuta_como(quien, *args, **popen):
     """Runs the program as root (quien None) or as nobody, through setpriv."""
     if quien is None:
@@ -401,9 +429,9 @@ class PruebaFicheros(unittest.TestCase):
                 self.assertSinTemporales(directorio)
 
     def test_grupo_como_usuario(self):
-        """A user replacing a file of their own keeps its group when they are in it, and
-        still writes the picture when they are not."""
-        for grupo, grupo_despues in ((GRUPO_EXTRA, GRUPO_EXTRA), (GRUPO_AJENO, OTRO_GRUPO)):
+        """A user rewriting a file of their own keeps its group, whether they are in it or
+        not: the file is written in place, as '>' writes it."""
+        for grupo, grupo_despues in ((GRUPO_EXTRA, GRUPO_EXTRA), (GRUPO_AJENO, GRUPO_AJENO)):
             with self.subTest(grupo=grupo):
                 ruta = self.ruta("propio.png")
                 escribe(ruta, modo=0o664, dueno=(OTRO_USUARIO, grupo))
@@ -594,6 +622,25 @@ class PruebaFicheros(unittest.TestCase):
             os.setxattr(ruta, "security.prueba", b"etiqueta")
             return ["--png", ruta], ["casa/etiquetado.png"]
 
+        # trusted.* attributes, which only root may see: kept by root's copy, and by a user's
+        # writing in place.
+        def de_confianza_de_root(d):
+            ruta = os.path.join(d, "confianza.svg")
+            escribe(ruta)
+            os.setxattr(ruta, "trusted.t", b"prueba")
+            return ["--svg", ruta], ["confianza.svg"]
+
+        def de_confianza_de_nadie(d):
+            ruta = os.path.join(casa(d), "confianza.png")
+            escribe(ruta, dueno=(NADIE, NADIE))
+            os.setxattr(ruta, "trusted.t", b"prueba")
+            return ["--png", ruta], ["casa/confianza.png"]
+
+        def de_otro_que_nadie_escribe(d):
+            ruta = os.path.join(casa(d), "de_otro.pdf")
+            escribe(ruta, modo=0o666, dueno=(TERCER_USUARIO, TERCER_USUARIO))
+            return ["--pdf", ruta], ["casa/de_otro.pdf"]
+
         def dos_con_un_nombre(d):
             return ["--png", os.path.join(d, "x"), "--svg", os.path.join(d, "x")], []
 
@@ -642,8 +689,12 @@ class PruebaFicheros(unittest.TestCase):
              None),
             ("ACL, root", None, uno, con_acl_de_root, 0, None, False),
             ("atributos, root", None, uno, con_atributos_de_root, 0, None, False),
-            ("ACL, nadie", NADIE, uno, con_acl_de_nadie, 0, None, False),
+            # A user cannot see the trusted.* attributes a file may carry: in place.
+            ("ACL, nadie", NADIE, uno, con_acl_de_nadie, 0, None, True),
             ("seguridad, nadie", NADIE, uno, etiqueta_de_seguridad_de_nadie, 0, None, True),
+            ("confianza, root", None, uno, de_confianza_de_root, 0, None, False),
+            ("confianza, nadie", NADIE, uno, de_confianza_de_nadie, 0, None, True),
+            ("de otro, nadie", NADIE, uno, de_otro_que_nadie_escribe, 0, None, True),
             ("dos a un nombre", None, uno, dos_con_un_nombre, 2, b"escriben el mismo fichero",
              None),
             ("dos por un enlace", None, uno, dos_por_un_enlace, 2,
@@ -653,7 +704,7 @@ class PruebaFicheros(unittest.TestCase):
             ("lote, por un enlace", None, lote, lote_por_un_enlace, 2,
              b"escriben el mismo fichero", None),
             ("hondo, nuevo", None, uno, hondo_nuevo, 0, None, None),
-            ("hondo, viejo, nadie", NADIE, uno, hondo_viejo, 0, None, False),
+            ("hondo, viejo, nadie", NADIE, uno, hondo_viejo, 0, None, True),
         ]
         for k, (nombre, quien, valores, prepara, esperado, motivo, en_sitio) in enumerate(casos):
             with self.subTest(caso=nombre):
@@ -684,6 +735,104 @@ class PruebaFicheros(unittest.TestCase):
                 for raiz, _, nombres in os.walk(d):
                     self.assertEqual([n for n in nombres if n.startswith(".codigo_barras")],
                                      [], raiz)
+
+    def test_carrera(self):
+        """Another user flips the name a picture goes to, in a sticky directory that
+        everyone may write, between links to a file and a FIFO that only root may reach and
+        to /dev/null (where standard output goes), a FIFO and nothing, while root and a
+        third user write there in a loop of a fixed count: nothing outside the directory
+        ever changes, and each run either writes its own file or refuses."""
+        fuera = self.ruta("fuera")
+        os.mkdir(fuera, 0o700)
+        secreto, fifo = os.path.join(fuera, "secreto"), os.path.join(fuera, "fifo")
+        escribe(secreto, modo=0o644)
+        os.mkfifo(fifo, 0o600)
+        lector = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, lector)
+        antes = os.stat(secreto)
+        pegajoso = self.ruta("tmp")
+        os.mkdir(pegajoso)
+        os.chmod(pegajoso, 0o1777)
+        nombre = os.path.join(pegajoso, "x.png")
+        volteador = subprocess.Popen(COMO_NADIE + [sys.executable, "-c", VOLTEADOR, nombre,
+                                                   secreto, fifo, "/dev/null"])
+        self.addCleanup(volteador.wait)
+        self.addCleanup(volteador.kill)
+        permitidos = re.compile(
+            rb"codigo_barras: no se puede escribir '[^']*': (permiso denegado: (enlace simbolico|"
+            rb"FIFO|fichero) de otro usuario en un directorio compartido con el bit pegajoso|"
+            rb"el nombre aparecio o cambio mientras se escribia: no se sigue|"
+            rb"operacion no permitida)\n")
+        escritos = {}
+        for quien, usuario in (("root", None), ("otro", TERCER_USUARIO)):
+            delante = [] if usuario is None else \
+                ["setpriv", "--reuid=%d" % usuario, "--regid=%d" % usuario, "--clear-groups"]
+            binario = None if usuario is None else programa_para_otros()
+            for _ in range(RONDAS_DE_CARRERA):
+                estado, _, err = comun.ejecuta("--cifras", "1", "--png", nombre,
+                                               stdout=subprocess.DEVNULL, delante=delante,
+                                               binario=binario)
+                if estado == 0:
+                    st = os.lstat(nombre)
+                    self.assertTrue(stat.S_ISREG(st.st_mode))
+                    escritos[quien] = escritos.get(quien, 0) + 1
+                    # Only its owner may take it away from the sticky directory.
+                    os.unlink(nombre)
+                else:
+                    self.assertEqual(estado, SALIDA_FALLO, err)
+                    self.assertRegex(err, permitidos)
+                st = os.stat(secreto)
+                self.assertEqual((lee(secreto), st.st_ino, st.st_mtime_ns),
+                                 (VIEJO, antes.st_ino, antes.st_mtime_ns))
+                try:
+                    self.assertEqual(os.read(lector, 1), b"")
+                except BlockingIOError:
+                    pass
+        self.assertTrue(volteador.poll() is None, "the other user's loop ended")
+        self.assertEqual(sorted(os.listdir(fuera)), ["fifo", "secreto"])
+        self.assertSinTemporales(pegajoso)
+
+    def test_acl_y_atributos_solo_al_sustituir(self):
+        """libacl and libattr are loaded only by a run that replaces an old file: not by one
+        that writes text alone, nor by one that makes a new picture."""
+        viejo = self.ruta("viejo.png")
+        escribe(viejo)
+        casos = [
+            ("texto", [], False),
+            ("imagen nueva", ["--png", self.ruta("nueva.png")], False),
+            ("imagen que sustituye", ["--png", viejo], True),
+        ]
+        for nombre, args, cargadas in casos:
+            with self.subTest(caso=nombre):
+                env = dict(comun.entorno(), LD_DEBUG="libs")
+                estado, out, err = ejecuta("--cifras", CIFRAS, *args, env=env)
+                self.assertEqual((estado, out), (0, TEXTO), err)
+                iniciadas = re.findall(rb"calling init: (\S+)", err)
+                for biblioteca in (b"/libacl.so.1", b"/libattr.so.1"):
+                    self.assertEqual(any(i.endswith(biblioteca) for i in iniciadas), cargadas,
+                                     biblioteca)
+
+    def test_acl_por_defecto(self):
+        """A new file in a directory with a default ACL gets the ACL and permission bits
+        that the shell's '>' gives a file made there, as root and as another user."""
+        for quien in (None, NADIE):
+            with self.subTest(quien=quien):
+                d = self.ruta("acl%s" % quien)
+                os.mkdir(d)
+                os.chmod(d, 0o777)
+                subprocess.run(["setfacl", "-d", "-m", "u::rw-,g::r--,o::r--,u:%d:rw-,m::rwx"
+                                % TERCER_USUARIO, d], check=True)
+                delante = [] if quien is None else COMO_NADIE
+                subprocess.run([*delante, "sh", "-c", "umask 022; : > " + os.path.join(d, "sh")],
+                               check=True)
+                self.assertEqual(ejecuta_como(quien, "--cifras", CIFRAS, "--png",
+                                              os.path.join(d, "p.png"),
+                                              preexec_fn=lambda: os.umask(0o022)),
+                                 (0, TEXTO, b""))
+                shell, programa = os.stat(os.path.join(d, "sh")), os.stat(os.path.join(d, "p.png"))
+                self.assertEqual((oct(programa.st_mode), acl(os.path.join(d, "p.png"))),
+                                 (oct(shell.st_mode), acl(os.path.join(d, "sh"))))
+                self.assertIn(b"mask::rw-", acl(os.path.join(d, "p.png")))
 
     def test_lote_con_nombres_que_coinciden(self):
         """Templates that differ can give a line one name twice, {n} and {valor} where the

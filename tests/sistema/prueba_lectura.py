@@ -227,7 +227,28 @@ class PruebaLectura(unittest.TestCase):
 
     def test_entrada_estandar(self):
         with open(self.ruta("jpeg_calidad_25.jpg"), "rb") as f:
-            self.assertEqual(programa("--leer", "-", entrada=f.read()), (0, LINEA_12345, b""))
+            jpeg = f.read()
+        self.assertEqual(programa("--leer", "-", entrada=jpeg), (0, LINEA_12345, b""))
+        # A standard input that may not block, whose data comes late: waited for, as the
+        # batch waits for it; and a picture cut short, named whole.
+        for datos, esperado in ((jpeg, (0, LINEA_12345, b"")),
+                                (jpeg[:len(jpeg) // 2],
+                                 (1, b"", b"codigo_barras: la imagen de la entrada estandar "
+                                          b"esta cortada: faltan datos al final\n"))):
+            with self.subTest(largo=len(datos)):
+                lector, escritor = os.pipe()
+                os.set_blocking(lector, False)
+                proceso = subprocess.Popen([comun.BINARIO, "--leer", "-"], stdin=lector,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                           env=comun.entorno())
+                os.close(lector)
+                time.sleep(0.2)
+                os.write(escritor, datos[:100])
+                time.sleep(0.2)
+                with os.fdopen(escritor, "wb") as f:
+                    f.write(datos[100:])
+                out, err = proceso.communicate(timeout=60)
+                self.assertEqual((proceso.returncode, out, err), esperado)
         estado, out, err = programa("--leer", "-", entrada=b"")
         self.assertEqual((estado, out), (1, b""))
         self.assertEqual(err, b"codigo_barras: la entrada estandar no es una imagen PNG, JPEG, "
@@ -311,6 +332,37 @@ class PruebaLectura(unittest.TestCase):
         self.assertEqual((estado, out, err),
                          (0, (r("svg.png") + "\t").encode() + LINEA_12345 + b"-\t" + LINEA_12345,
                           b""))
+
+    def test_nombres_escapados(self):
+        """A name with a tab, a line break, a backslash, a terminal's escape, a C1 control or
+        bytes that are not UTF-8 is written escaped as the messages escape it, so that each
+        line splits into exactly its two fields, which say what they should."""
+        casos = [
+            # name, as its line shows it
+            (b"evil\t9 9 9 9 3\nb.png", b"evil\\0119 9 9 9 3\\012b.png"),
+            (b"barra\\011.png", b"barra\\\\011.png"),
+            (b"\x1b[31mrojo.png", b"\\033[31mrojo.png"),
+            (b"c1\xc2\x9b.png", b"c1\\302\\233.png"),
+            (b"latin\xf1.png", b"latin\\361.png"),
+            (b"e\xc3\xb1e.png", b"e\xc3\xb1e.png"),
+        ]
+        with open(self.ruta("etiqueta.png"), "rb") as f:
+            png = f.read()
+        with tempfile.TemporaryDirectory() as d:
+            rutas = []
+            for nombre, _ in casos:
+                ruta = os.path.join(d.encode(), nombre)
+                with open(ruta, "wb") as f:
+                    f.write(png)
+                rutas.append(ruta)
+            estado, out, err = programa("--leer", *rutas, b"no hay\t1.png")
+            self.assertEqual(estado, 1, err)
+            lineas = out.split(b"\n")[:-1]
+            self.assertEqual(len(lineas), len(casos) + 1, out)
+            for linea, (_, visto) in zip(lineas, casos):
+                self.assertEqual(linea.split(b"\t"),
+                                 [os.path.join(d.encode(), visto), LINEA_12345[:-1]])
+            self.assertEqual(lineas[-1].split(b"\t"), [b"no hay\\0111.png", b""])
 
     def test_progreso_en_un_terminal(self):
         """Several files that take past a second show how far the run is on an error stream

@@ -20,9 +20,6 @@ SALIDA_FALLO = 1
 SALIDA_USO = 2
 CODIGO_12345 = "2000011000101000110010010010100110020000"
 PLAZO = 20
-# cairo numbers the surfaces of a process in its SVG ids: the one part of a picture that
-# depends on how many were drawn before it.
-NUMERO_DE_SUPERFICIE = re.compile(rb"surface[0-9]+")
 
 
 def respuesta_cifras(cifras):
@@ -206,7 +203,8 @@ class PruebaSalida(unittest.TestCase):
 class PruebaImagenes(unittest.TestCase):
     def test_plantillas(self):
         """{n} and {valor} name one file a valid line, the same bytes as the one-value
-        run's; a bad line, whatever it holds, gets no file."""
+        run's, whatever was drawn before it (an SVG's ids too); a bad line, whatever it
+        holds, gets no file."""
         entrada = b"12345\n../fuera\n7\n\n12345678901234567\n"
         validas = {1: "12345", 3: "7", 5: "12345678901234567"}
         with tempfile.TemporaryDirectory() as directorio:
@@ -226,11 +224,7 @@ class PruebaImagenes(unittest.TestCase):
             for nombre, (formato, valor) in esperados.items():
                 with self.subTest(nombre), open(os.path.join(dentro, nombre), "rb") as f:
                     esperado = imagen_de_un_valor("--cifras", valor, formato, directorio)
-                    visto = f.read()
-                    if formato == "svg":
-                        visto = NUMERO_DE_SUPERFICIE.sub(b"", visto)
-                        esperado = NUMERO_DE_SUPERFICIE.sub(b"", esperado)
-                    self.assertEqual(visto, esperado)
+                    self.assertEqual(f.read(), esperado)
 
     def test_etiquetas(self):
         """The label options reach every line's file, the same bytes as the one-value run
@@ -361,6 +355,60 @@ class PruebaImagenes(unittest.TestCase):
                     self.assertEqual((estado, out, os.listdir(directorio)),
                                      (SALIDA_USO, b"", []), err)
                     self.assertIn(b"{n:0W}", err)
+
+    def test_un_fichero_una_vez(self):
+        """Names that meet, spelled alike or not, across lines, through a link or a hard
+        link, or on the sheet: the second write is refused with a message that names the
+        line that wrote the file first, status 1, and the first file is kept."""
+        def con_enlace(d):
+            os.mkdir(os.path.join(d, "a"))
+            os.symlink("a", os.path.join(d, "b"))
+
+        def con_enlace_duro(d):
+            os.mkdir(os.path.join(d, "a"))
+            os.mkdir(os.path.join(d, "b"))
+            with open(os.path.join(d, "a", "1.png"), "wb") as f:
+                f.write(b"viejo")
+            os.link(os.path.join(d, "a", "1.png"), os.path.join(d, "b", "1.svg"))
+
+        casos = [
+            # name, values, options, preparation, refused: (line, name, first line or
+            # None for the sheet), file kept: (name, line's value, format)
+            ("{n}{valor}", ["11", "2", "3", "4", "5", "6", "7", "8", "9", "10", "1"],
+             ["--png", "{n}{valor}.png"], None, [(11, "111.png", 1)], ("111.png", "11", "png")),
+            ("otra grafia", ["5", "1"], ["--png", "{n}.x", "--svg", "./{valor}.x"], None,
+             [(2, "./1.x", 1)], ("1.x", "5", "png")),
+            ("por un enlace", ["2", "1"], ["--png", "a/{valor}.x", "--svg", "b/{n}.x"],
+             con_enlace, [(2, "a/1.x", 1), (2, "b/2.x", 1)], ("a/2.x", "2", "png")),
+            ("enlace duro", ["1"], ["--png", "a/{n}.png", "--svg", "b/{valor}.svg"],
+             con_enlace_duro, [(1, "b/1.svg", 1)], ("a/1.png", "1", "png")),
+            ("la hoja", ["1", "2", "3", "4"], ["--png", "{n}.x", "--etiqueta", "--pdf", "./3.x"],
+             None, [(3, "3.x", None)], ("3.x", None, "pdf")),
+        ]
+        for nombre, valores, opciones, prepara, rechazos, guardado in casos:
+            with self.subTest(caso=nombre), tempfile.TemporaryDirectory() as d:
+                if prepara:
+                    prepara(d)
+                entrada = "".join(v + "\n" for v in valores).encode()
+                estado, out, err = ejecuta(["--cifras", "-", *opciones], entrada, cwd=d)
+                self.assertEqual(estado, SALIDA_FALLO, err)
+                self.assertEqual(out.decode(), "".join(respuesta_cifras(v) for v in valores))
+                mensajes = []
+                for linea, ruta, primera in rechazos:
+                    motivo = (b"es el fichero de la hoja de '--pdf'" if primera is None
+                              else b"otra imagen de la misma linea va a ese fichero"
+                              if primera == linea else b"la linea %d ya escribio ese fichero"
+                              % primera)
+                    mensajes.append(b"codigo_barras: linea %d: no se puede escribir '%s': %s\n"
+                                    % (linea, ruta.encode(), motivo))
+                self.assertEqual(err, b"".join(mensajes))
+                ruta, valor, formato = guardado
+                with open(os.path.join(d, ruta), "rb") as f:
+                    datos = f.read()
+                if valor is None:
+                    self.assertTrue(datos.startswith(b"%PDF-"))
+                else:
+                    self.assertEqual(datos, imagen_de_un_valor("--cifras", valor, formato, d))
 
     def test_ficheros_que_no_se_pueden_escribir(self):
         """A line's file that cannot be written: a message with its number, the batch goes

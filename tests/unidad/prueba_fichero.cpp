@@ -59,12 +59,6 @@ std::string contenido(const std::string &ruta)
 
 const std::string VIEJO = "el fichero de antes\n";
 
-// The copier of ACLs and attributes the program gives the layer; /tmp's files have none to
-// copy. Without one, an old file is written in place.
-bool copia_nada(int, int, const char *)
-{
-    return true;
-}
 const std::string NUEVO(4000, 'n');
 
 // How a write fails, in a child process, where the limit and the ignored signal stay:
@@ -111,7 +105,7 @@ TEST_P(EscrituraFallida, ElCierreFallaYQuedaElViejo)
         if (caso.fallo == POR_TAMANO)
             setrlimit(RLIMIT_FSIZE, &limite);
         destino d;
-        if (abre_destino(ruta.c_str(), &d, copia_nada) != 0)
+        if (abre_destino(ruta.c_str(), &d) != 0)
             _exit(2);
         int primero = caso.fallo == POR_TAMANO ? escribe_destino(&d, NUEVO.data(), NUEVO.size())
                                                : escribe_destino(&d, nullptr, 10);
@@ -136,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Fichero, EscrituraFallida, testing::ValuesIn(casos_escr
 TEST(EscrituraFallida, UnDispositivoLleno)
 {
     destino d;
-    ASSERT_EQ(abre_destino("/dev/full", &d, nullptr), 0);
+    ASSERT_EQ(abre_destino("/dev/full", &d), 0);
     EXPECT_EQ(escribe_destino(&d, NUEVO.data(), NUEVO.size()), ENOSPC);
     EXPECT_EQ(cierra_destino(&d, true), ENOSPC);
 }
@@ -161,7 +155,7 @@ TEST_P(SenalEnElHijo, BorraLosSuyosYNoLosDelPadre)
     directorio_temporal dir;
     std::string del_padre = dir.ruta + "/padre.png", del_hijo = dir.ruta + "/hijo.png";
     destino d;
-    ASSERT_EQ(abre_destino(del_padre.c_str(), &d, nullptr), 0);
+    ASSERT_EQ(abre_destino(del_padre.c_str(), &d), 0);
     ASSERT_EQ(escribe_destino(&d, NUEVO.data(), NUEVO.size()), 0);
     ASSERT_EQ(dir.nombres().size(), 1u);
     int tuberia[2];
@@ -171,7 +165,7 @@ TEST_P(SenalEnElHijo, BorraLosSuyosYNoLosDelPadre)
     if (hijo == 0) {
         pon_manejadores(al_recibir_senal);
         destino suyo;
-        char listo = abre_destino(del_hijo.c_str(), &suyo, nullptr) == 0 ? 'x' : 'n';
+        char listo = abre_destino(del_hijo.c_str(), &suyo) == 0 ? 'x' : 'n';
         if (write(tuberia[1], &listo, 1) != 1)
             _exit(3);
         for (;;)
@@ -204,7 +198,7 @@ TEST(Manejadores, NingunoSinPedirlo)
 {
     directorio_temporal dir;
     destino d;
-    ASSERT_EQ(abre_destino((dir.ruta + "/a").c_str(), &d, nullptr), 0);
+    ASSERT_EQ(abre_destino((dir.ruta + "/a").c_str(), &d), 0);
     EXPECT_EQ(cierra_destino(&d, true), 0);
     cb_codigo codigo;
     codigo.tamano = sizeof codigo;
