@@ -676,7 +676,8 @@ static void busca(const vista &imagen, busqueda *b)
         barre(imagen, limite.muestras_barrido, b);
 }
 
-static bool lee_codigo_en(const vista &imagen, codigo_leido *leido, modo_lectura modo)
+static bool lee_codigo_en(const vista &imagen, codigo_leido *leido, modo_lectura modo,
+                          codigo_en_imagen *lugar)
 {
     busqueda b;
     b.modo = modo;
@@ -684,6 +685,10 @@ static bool lee_codigo_en(const vista &imagen, codigo_leido *leido, modo_lectura
     if (b.mejor < 0)
         return false;
     *leido = b.lecturas[static_cast<size_t>(b.mejor)];
+    if (lugar != nullptr) {
+        *lugar = b.lugares[static_cast<size_t>(b.mejor)];
+        lugar->alto = alto_de(*lugar);
+    }
     return true;
 }
 
@@ -779,10 +784,11 @@ static bool vista_valida(const vista &v)
            v.paso >= static_cast<size_t>(v.ancho);
 }
 
-bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido, modo_lectura modo)
+bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido, modo_lectura modo,
+                codigo_en_imagen *lugar)
 {
     vista v = vista_de(imagen);
-    return vista_valida(v) && lee_codigo_en(v, leido, modo);
+    return vista_valida(v) && lee_codigo_en(v, leido, modo, lugar);
 }
 
 void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codigos,
@@ -795,10 +801,10 @@ void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codig
 }
 
 bool lee_codigo_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
-                           codigo_leido *leido, modo_lectura modo)
+                           codigo_leido *leido, modo_lectura modo, codigo_en_imagen *lugar)
 {
     vista v = {pixeles, ancho, alto, paso};
-    return vista_valida(v) && lee_codigo_en(v, leido, modo);
+    return vista_valida(v) && lee_codigo_en(v, leido, modo, lugar);
 }
 
 void lee_codigos_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,

@@ -133,8 +133,6 @@ bool codigo_de_linea(const std::vector<float> &perfil,
                      modo_lectura modo, codigo_leido *leido);
 
 // The code in the picture, agreed on by at least two separate scan lines.
-bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido, modo_lectura modo = MODO_FOTO);
-
 // A code found in a picture: its middle, in pixels from the top left corner; its length
 // along the direction `angulo` (radians, y down) in which it was read; the height of its bars.
 struct codigo_en_imagen {
@@ -144,9 +142,14 @@ struct codigo_en_imagen {
     double angulo = 0;
 };
 
+// With lugar, where the code lies too.
+bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido, modo_lectura modo = MODO_FOTO,
+                codigo_en_imagen *lugar = nullptr);
+
 // The same for a grey picture in memory whose rows start `paso` bytes apart (at least ancho).
 bool lee_codigo_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
-                           codigo_leido *leido, modo_lectura modo = MODO_FOTO);
+                           codigo_leido *leido, modo_lectura modo = MODO_FOTO,
+                           codigo_en_imagen *lugar = nullptr);
 void lee_codigos_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
                             std::vector<codigo_en_imagen> *codigos, modo_lectura modo = MODO_FOTO);
 

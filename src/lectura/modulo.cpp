@@ -27,12 +27,17 @@ static int error_de_carga(resultado_carga resultado)
     }
 }
 
-static codigo_hallado hallado_de(const codigo_leido &codigo)
+static codigo_hallado hallado_de(const codigo_en_imagen &c)
 {
     codigo_hallado hallado = {};
-    for (int k = 0; k < codigo.cuantas; k++)
-        hallado.cifras[k] = static_cast<char>('0' + codigo.cifras[k]);
-    hallado.cifras[codigo.cuantas] = '\0';
+    for (int k = 0; k < c.leido.cuantas; k++)
+        hallado.cifras[k] = static_cast<char>('0' + c.leido.cifras[k]);
+    hallado.cifras[c.leido.cuantas] = '\0';
+    hallado.x = c.x;
+    hallado.y = c.y;
+    hallado.largo = c.largo;
+    hallado.alto = c.alto;
+    hallado.angulo = c.angulo;
     return hallado;
 }
 
@@ -43,7 +48,7 @@ static int busca(Uno uno, Varios varios, bool todos, std::vector<codigo_hallado>
 {
     hallados->clear();
     if (!todos) {
-        codigo_leido codigo;
+        codigo_en_imagen codigo;
         if (!uno(&codigo))
             return CB_ERROR_SIN_CODIGO;
         hallados->push_back(hallado_de(codigo));
@@ -51,15 +56,8 @@ static int busca(Uno uno, Varios varios, bool todos, std::vector<codigo_hallado>
     }
     std::vector<codigo_en_imagen> codigos;
     varios(&codigos);
-    for (const codigo_en_imagen &c : codigos) {
-        codigo_hallado h = hallado_de(c.leido);
-        h.x = c.x;
-        h.y = c.y;
-        h.largo = c.largo;
-        h.alto = c.alto;
-        h.angulo = c.angulo;
-        hallados->push_back(h);
-    }
+    for (const codigo_en_imagen &c : codigos)
+        hallados->push_back(hallado_de(c));
     return codigos.empty() ? CB_ERROR_SIN_CODIGO : CB_BIEN;
 }
 
@@ -72,8 +70,9 @@ try {
     if (fuente.pixeles != nullptr) {
         const fuente_lectura &f = fuente;
         return busca(
-            [&f, modo](codigo_leido *c) {
-                return lee_codigo_de_pixeles(f.pixeles, f.ancho, f.alto, f.paso, c, modo);
+            [&f, modo](codigo_en_imagen *c) {
+                return lee_codigo_de_pixeles(f.pixeles, f.ancho, f.alto, f.paso, &c->leido, modo,
+                                             c);
             },
             [&f, modo](std::vector<codigo_en_imagen> *c) {
                 lee_codigos_de_pixeles(f.pixeles, f.ancho, f.alto, f.paso, c, modo);
@@ -95,7 +94,7 @@ try {
     if (error != CB_BIEN)
         return error;
     return busca(
-        [&imagen, modo](codigo_leido *c) { return lee_codigo(imagen, c, modo); },
+        [&imagen, modo](codigo_en_imagen *c) { return lee_codigo(imagen, &c->leido, modo, c); },
         [&imagen, modo](std::vector<codigo_en_imagen> *c) { lee_codigos(imagen, c, modo); }, todos,
         hallados);
 } catch (const std::bad_alloc &) {

@@ -229,8 +229,6 @@ def test_sitio_de_un_codigo(etiqueta):
     assert girado.largo == pytest.approx(hallado.largo, rel=0.05)
 
 
-@pytest.mark.xfail(strict=True, reason="the library's reading of one code (todos = 0) gives "
-                   "its digits but no place: x, y, largo, alto and angulo come back 0")
 def test_lee_da_el_sitio(etiqueta):
     """One code read comes with its place, as every code read does."""
     _, gris = etiqueta
