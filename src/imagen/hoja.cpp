@@ -216,7 +216,7 @@ static int empieza_pagina(hoja_pdf *hoja)
         if (fallo != 0)
             return fallo;
         hoja->d = {escribe, hoja->cierre_pagina, 0};
-        hoja->flujo = {&hoja->d, 0};
+        hoja->flujo = {&hoja->d, std::string()};
         hoja->superficie = cairo_svg_surface_create_for_stream(escribe_svg, &hoja->flujo,
                                                                o.hoja.ancho_mm, o.hoja.alto_mm);
         cairo_svg_surface_set_document_unit(hoja->superficie, CAIRO_SVG_UNIT_MM);
@@ -249,6 +249,11 @@ static int termina_pagina(hoja_pdf *hoja)
         estado = cairo_surface_status(hoja->superficie);
     cairo_surface_destroy(hoja->superficie);
     hoja->superficie = nullptr;
+    if (estado == CAIRO_STATUS_SUCCESS) {
+        int escrito = termina_svg(&hoja->flujo);
+        if (hoja->d.error == 0)
+            hoja->d.error = escrito;
+    }
     int fallo = error_de_cairo(estado, hoja->d);
     int al_cerrar = hoja->cierra(hoja->cierre, hoja->pagina - 1, hoja->cierre_pagina, fallo == 0);
     return fallo != 0 ? fallo : al_cerrar;

@@ -158,12 +158,7 @@ constexpr const char *ELEMENTO_RAIZ_SVG = "<svg";
 constexpr const char *BORDES_NITIDOS = " shape-rendering=\"crispEdges\"";
 constexpr const char *NOMBRE_SUPERFICIE = "surface";
 
-struct flujo_svg {
-    salida_bytes *d;
-    std::string documento;
-};
-
-static cairo_status_t escribe_svg(void *cierre, const unsigned char *datos, unsigned int largo)
+cairo_status_t escribe_svg(void *cierre, const unsigned char *datos, unsigned int largo)
 try {
     static_cast<flujo_svg *>(cierre)->documento.append(reinterpret_cast<const char *>(datos),
                                                        largo);
@@ -197,7 +192,7 @@ static std::string numera_superficies(const std::string &documento)
 }
 
 // Returns 0 or the errno value of what failed.
-static int termina_svg(flujo_svg *flujo)
+int termina_svg(flujo_svg *flujo)
 try {
     std::string documento = numera_superficies(flujo->documento);
     size_t raiz = documento.find(ELEMENTO_RAIZ_SVG);

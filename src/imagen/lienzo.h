@@ -66,13 +66,16 @@ struct salida_bytes {
     int error;
 };
 int escribe_salida(salida_bytes *s, const unsigned char *datos, size_t largo);
-// cairo's writers over a salida_bytes; escribe_svg adds crisp edges to the root element.
+// cairo's writers over a salida_bytes. escribe_svg holds the document whole, and
+// termina_svg, once the surface is finished, writes it with crisp edges on the root element
+// and its surfaces numbered from 1 (returns 0 or the errno value of what failed).
 cairo_status_t escribe_bytes(void *cierre, const unsigned char *datos, unsigned int largo);
 struct flujo_svg {
     salida_bytes *d;
-    size_t letras_raiz_vistas;
+    std::string documento;
 };
 cairo_status_t escribe_svg(void *cierre, const unsigned char *datos, unsigned int largo);
+int termina_svg(flujo_svg *flujo);
 // The errno value of what failed: the writer's first, else cairo's status.
 int error_de_cairo(cairo_status_t estado, const salida_bytes &d);
 

@@ -6,6 +6,7 @@
 #include "lotes.h"
 #include "mensajes.h"
 #include "ordenes.h"
+#include "plantillas.h"
 
 #include <cmath>
 #include <cstdio>

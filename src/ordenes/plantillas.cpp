@@ -45,8 +45,7 @@ static std::string para_nombre(const std::string &campo)
     return limpio.empty() ? "_" : limpio;
 }
 
-// The column a {...} of a template names: a number from 1 or a header's name; -1 for none.
-static int columna_de_marca(const std::string &marca, const std::vector<std::string> *cabecera)
+int columna_de_marca(const std::string &marca, const std::vector<std::string> *cabecera)
 {
     double numero;
     if (lee_numero(marca.c_str(), true, &numero))

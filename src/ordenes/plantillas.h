@@ -21,6 +21,10 @@ const char *marca_mal_formada(const char *plantilla);
 // counts too.
 bool con_marcas(const char *plantilla, bool csv);
 
+// The column a {...} of a template (or --columna, --texto) names: a number from 1 or a
+// header's name; -1 for none.
+int columna_de_marca(const std::string &marca, const std::vector<std::string> *cabecera);
+
 // The name of a line's file from a template: {n}, {n:0W} and {valor} replaced and, for a CSV
 // row (campos not nullptr), {N} by the column N (from 1) and {NOMBRE} by the header's column
 // of that name, each made safe for a file's name.
