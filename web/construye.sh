@@ -21,16 +21,7 @@ fi
 
 version=$(sed -nE 's/^project\(codigo_barras VERSION ([0-9.]+).*/\1/p' "$raiz/CMakeLists.txt")
 
-# The same sources as the library: the whole code and its layout, and the reader's search,
-# without its file loaders (the browser decodes pictures into grey pixels) or the module's
-# table that holds them.
-fuentes=("$raiz"/src/codigo/*.cpp)
-for fuente in "$raiz"/src/lectura/*.cpp; do
-    case $(basename "$fuente") in
-    carga.cpp | modulo.cpp) ;;
-    *) fuentes+=("$fuente") ;;
-    esac
-done
+mapfile -t fuentes < <(bash "$raiz/web/fuentes.sh")
 fuentes+=("$raiz/web/enlace.cpp")
 
 exportadas=web_codifica,web_decodifica,web_geometria,web_etiqueta,web_celda,web_lee,web_a_gris

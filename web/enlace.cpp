@@ -95,6 +95,7 @@ EXPORTA const char *web_geometria()
 {
     double semialto = DISTANCIA_CAMARA * std::tan(CAMPO_DE_VISION / 2 * M_PI / 180);
     respuesta = "{";
+    anade("\"max_cifras\":%d,", CB_MAX_CIFRAS);
     anade("\"inicio\":%g,\"pie\":%g,\"cabeza\":%g,\"separador\":%g,\"trazo\":%g,\"anchos\":[",
           INICIO_CODIGO, PIE_BARRA, CABEZA_BARRA, ANCHO_SEPARADOR, semialto * 2 / ALTO_INICIAL);
     for (size_t v = 0; v < sizeof ancho_elemento / sizeof *ancho_elemento; v++)

@@ -61,12 +61,22 @@ function dibujo_del_codigo(piezas) {
 
 let codigo_actual = null;
 
+// Digits refused, in the command line's words (codigo_barras --cifras).
+function motivo_cifras(texto, r) {
+    const max = geometria.max_cifras;
+    switch (r.nombre) {
+    case "CB_ERROR_SIN_CIFRAS": return `Escriba de 1 a ${max} cifras decimales`;
+    case "CB_ERROR_DEMASIADAS_CIFRAS": return `'${texto}' tiene mas de ${max} cifras`;
+    default: return `'${texto}' ${r.mensaje}`;
+    }
+}
+
 function codifica() {
-    const texto = $("cifras").value.trim();
+    const texto = $("cifras").value;
     const r = llama("web_codifica", ["string"], [texto]);
     const error = $("error-cifras");
     if (r.error !== 0) {
-        error.textContent = texto === "" ? r.mensaje : `'${texto}' ${r.mensaje}`;
+        error.textContent = motivo_cifras(texto, r);
         $("cifras").setAttribute("aria-invalid", "true");
         $("dibujo").replaceChildren();
         $("barras").textContent = "";
@@ -165,28 +175,23 @@ function mm(valor) {
     return `${Number(valor.toFixed(6))}mm`;
 }
 
-// One label as SVG in millimetres, drawn as the library draws it: white, the bars (a hair
+// One label in millimetres from (x, y), drawn as the library draws it: white, the bars (a hair
 // inside their dots on a grid, less the ink spread), the digits under their groups.
-function svg_de_etiqueta(e, x, y) {
-    const svg = elemento("svg", {
-        xmlns: NS_SVG, viewBox: `0 0 ${e.ancho} ${e.alto}`, width: mm(e.ancho), height: mm(e.alto),
-        style: `left:${mm(x)};top:${mm(y)};width:${mm(e.ancho)};height:${mm(e.alto)}`,
-        "shape-rendering": "crispEdges",
-    });
-    elemento("rect", { x: 0, y: 0, width: e.ancho, height: e.alto, fill: "#fff" }, svg);
+function etiqueta_en(e, x, y, padre) {
+    const g = elemento("g", { class: "etiqueta", transform: `translate(${x} ${y})` }, padre);
+    elemento("rect", { x: 0, y: 0, width: e.ancho, height: e.alto, fill: "#fff" }, g);
     for (const [tipo, , inicio, ancho] of e.piezas)
         if (tipo === 1)
             elemento("rect", {
                 class: "barra", x: e.x0 + inicio * e.modulo + e.holgura, y: e.arriba,
                 width: ancho * e.modulo - e.reduccion - 2 * e.holgura, height: e.alto_barras,
                 fill: "#000",
-            }, svg);
+            }, g);
     for (const [cifra, centro] of e.cifras) {
         const t = elemento("text", { x: centro, y: e.linea_base, "text-anchor": "middle",
-                                     "font-family": e.letra, "font-size": e.cuerpo, fill: "#000" }, svg);
+                                     "font-family": e.letra, "font-size": e.cuerpo, fill: "#000" }, g);
         t.textContent = String(cifra);
     }
-    return svg;
 }
 
 function lee_formulario() {
@@ -268,13 +273,19 @@ function compone_paginas() {
     return { paginas, o };
 }
 
+// A page as one SVG in millimetres: the labels placed inside it keep their places to a
+// fraction of a dot, where boxes placed by CSS would be moved to whole pixels.
 function div_de_pagina(p, indice) {
     const div = document.createElement("div");
     div.className = "hoja";
     div.style.width = mm(p.ancho);
     div.style.height = mm(p.alto);
     if (indice !== undefined) div.style.page = `p${indice}`;
-    for (const [e, x, y] of p.etiquetas) div.appendChild(svg_de_etiqueta(e, x, y));
+    const svg = elemento("svg", {
+        xmlns: NS_SVG, viewBox: `0 0 ${p.ancho} ${p.alto}`, width: mm(p.ancho), height: mm(p.alto),
+        "shape-rendering": "crispEdges",
+    }, div);
+    for (const [e, x, y] of p.etiquetas) etiqueta_en(e, x, y, svg);
     return div;
 }
 
@@ -333,13 +344,19 @@ function hoja_elegida() {
 
 // ---- Reading: the camera frame after frame, or a photo, in the worker.
 
-const trabajador = new Worker("trabajador.js");
+// Started at the first reading, so that it does not compile its module while the page
+// draws its first code.
+let trabajador = null;
 let ocupado = false;
 let siguiente_id = 0;
 const esperas = new Map();
 window.estadisticas = { fotogramas: 0, ms: 0 };
 
 function lee_en_trabajador(datos, ancho, alto, camara) {
+    if (trabajador === null) {
+        trabajador = new Worker("trabajador.js");
+        trabajador.onmessage = respuesta_del_trabajador;
+    }
     const id = siguiente_id++;
     return new Promise((resuelve) => {
         esperas.set(id, resuelve);
@@ -347,11 +364,11 @@ function lee_en_trabajador(datos, ancho, alto, camara) {
     });
 }
 
-trabajador.onmessage = (ev) => {
+function respuesta_del_trabajador(ev) {
     const resuelve = esperas.get(ev.data.id);
     esperas.delete(ev.data.id);
     if (resuelve) resuelve(ev.data);
-};
+}
 
 const vistos = new Map();
 

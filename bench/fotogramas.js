@@ -1,0 +1,27 @@
+// The WebAssembly side of bench/web.py: the page's module (codigo_barras.js and .wasm, built
+// by web/construye.sh) reading the same file of raw grey frames as bench/fotogramas.cpp,
+// through the page's own call, web_lee, on the same engine as Chromium's (V8).
+// Prints one line a round: the milliseconds per frame and the codes found in all frames.
+"use strict";
+const fs = require("fs");
+const path = require("path");
+const [pagina, fichero, ancho, alto, rondas] = process.argv.slice(2);
+const CB_MODO_FOTO = 0;
+const CodigoBarras = require(path.resolve(pagina, "codigo_barras.js"));
+CodigoBarras({ wasmBinary: fs.readFileSync(path.join(pagina, "codigo_barras.wasm")) }).then((m) => {
+    const datos = fs.readFileSync(fichero);
+    const tamano = ancho * alto;
+    const cuantos = Math.floor(datos.length / tamano);
+    const pixeles = m._web_reserva(tamano);
+    for (let r = 0; r < rondas; r++) {
+        let hallados = 0;
+        let ms = 0;
+        for (let k = 0; k < cuantos; k++) {
+            m.HEAPU8.set(datos.subarray(k * tamano, (k + 1) * tamano), pixeles);
+            const inicio = performance.now();
+            hallados += JSON.parse(m.UTF8ToString(m._web_lee(pixeles, +ancho, +alto, CB_MODO_FOTO))).length;
+            ms += performance.now() - inicio;
+        }
+        console.log(`${(ms / cuantos).toFixed(3)} ${hallados}`);
+    }
+});
