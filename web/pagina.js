@@ -219,23 +219,49 @@ function lee_formulario() {
     return o;
 }
 
+// Millimetres as the program writes them: three decimals at most, a decimal comma.
 function texto_mm(valor) {
-    return String(Number(valor.toFixed(2))).replace(".", ",");
+    return String(Number(valor.toFixed(3))).replace(".", ",");
 }
+
+// The command line's warnings (codigo_barras --ppp): a narrow width that whole dots move by
+// more than 5 %, or that has fewer than 2 dots.
+const CAMBIO_AVISADO = 0.05;
+const PUNTOS_LEGIBLES = 2;
+
+function aviso_del_modulo(o, e) {
+    if (o.ppp === 0) return "";
+    const puntos = Math.round((e.modulo * o.ppp) / MM_POR_PULGADA);
+    const cambio = (e.modulo - o.modulo) / o.modulo;
+    if (Math.abs(cambio) <= CAMBIO_AVISADO && puntos >= PUNTOS_LEGIBLES) return "";
+    const signo = cambio >= 0 ? "+" : "-";
+    return `aviso: a ${o.ppp} ppp la barra estrecha mide ${texto_mm(e.modulo)} mm (${puntos} ` +
+        `${puntos === 1 ? "punto" : "puntos"}), no ${texto_mm(o.modulo)} mm ` +
+        `(${signo}${Math.round(Math.abs(cambio) * 100)} %)` +
+        (puntos < PUNTOS_LEGIBLES ? "; con menos de 2 puntos el codigo puede no leerse" : "");
+}
+
+let aviso = "";
 
 // The pages to print: each code copias times, on the sheet's cells from desde on, row by row,
 // each label centred in its cell (on the grid of dots with ppp); without a sheet, a page a
 // label, of its size.
 function compone_paginas() {
     const o = lee_formulario();
-    const lineas = $("lista").value.split(/\r?\n/).map((l) => l.trim()).filter((l) => l !== "");
-    if (lineas.length === 0) throw new Error("no hay cifras");
-    const etiquetas = lineas.map((l, k) => {
+    // Each value with its line's number, as the program's batches count them.
+    const lineas = $("lista").value.split(/\r?\n/).map((l, k) => [l.trim(), k + 1])
+        .filter(([l]) => l !== "");
+    if (lineas.length === 0) throw new Error(`Escriba de 1 a ${geometria.max_cifras} cifras decimales`);
+    const etiquetas = lineas.map(([l, numero]) => {
         const e = llama("web_etiqueta", ["string", "number", "number", "number", "number", "number"],
                         [l, o.modulo, o.alto, o.ppp, o.reduccion, o.sin_texto]);
-        if (e.error !== 0) throw new Error(`linea ${k + 1}: '${l}' ${e.mensaje}`);
+        if (e.error !== 0) throw new Error(`linea ${numero}: ${motivo_cifras(l, e)}`);
+        if (e.reduccion >= e.modulo)
+            throw new Error(`'Reduccion' de ${texto_mm(o.reduccion)} mm no deja nada de la barra ` +
+                            `estrecha, de ${texto_mm(e.modulo)} mm`);
         return e;
     });
+    aviso = aviso_del_modulo(o, etiquetas[0]);
     const paginas = [];
     if (o.hoja === "") {
         for (const e of etiquetas)
@@ -246,8 +272,12 @@ function compone_paginas() {
     const celda = llama("web_celda", Array(8).fill("number"),
                         [o.ancho_hoja, o.alto_hoja, o.columnas, o.filas, ...o.margen]);
     if (celda.error !== 0 || !(celda.ancho > 0 && celda.alto > 0))
-        throw new Error(`los margenes no dejan sitio en una hoja de ${texto_mm(o.ancho_hoja)} x ` +
+    {
+        const margenes = o.margen.every((m) => m === o.margen[0]) ? [o.margen[0]] : o.margen;
+        throw new Error(`los margenes '${margenes.map(texto_mm).join(margenes.length > 1 ? ";" : "")}' ` +
+                        `no dejan sitio en una hoja de ${texto_mm(o.ancho_hoja)} x ` +
                         `${texto_mm(o.alto_hoja)} mm`);
+    }
     const punto = o.ppp > 0 ? MM_POR_PULGADA / o.ppp : 0;
     const en_rejilla = (v) => (punto > 0 ? Math.round(v / punto) * punto : v);
     let pagina = null;
@@ -297,6 +327,7 @@ function prepara_etiquetas() {
     } catch (e) {
         error.textContent = e.message;
         $("resumen-etiquetas").textContent = "";
+        $("aviso-etiquetas").textContent = "";
         $("impresion").replaceChildren();
         $("vista-previa").replaceChildren();
         return;
@@ -307,6 +338,7 @@ function prepara_etiquetas() {
     $("resumen-etiquetas").textContent =
         `${n} ${n === 1 ? "etiqueta" : "etiquetas"} en ${paginas.length} ` +
         `${paginas.length === 1 ? "pagina" : "paginas"}`;
+    $("aviso-etiquetas").textContent = aviso;
     // Every page its own size: one named page each when they differ (no sheet).
     const una_medida = o.hoja !== "";
     let reglas = "";

@@ -236,6 +236,36 @@ class Pagina(unittest.TestCase):
                              for e in g[0::2]]
                 self.assertEqual(tramos.tolist(), esperados)
 
+    def test_etiquetas_mal_pedidas_en_palabras_del_programa(self):
+        """The page's refusals and warnings, against the program's for the same request."""
+        casos = [
+            ({"lista": "12345\n\n12a45"}, ["--cifras", "-"], b"12345\n\n12a45\n", "error"),
+            ({"lista": "12345678901234567", "modulo": "1"}, ["--modulo", "1"], None, "error"),
+            ({"margen-0": "110", "margen-1": "110", "margen-2": "110", "margen-3": "110"},
+             ["--margen", "110"], None, "error"),
+            ({"ppp": "203"}, ["--ppp", "203"], None, "aviso"),
+            ({"ppp": "100", "modulo": "0.2"}, ["--ppp", "100", "--modulo", "0.2"], None, "aviso"),
+        ]
+        base = {"lista": "12345", "modulo": "0.33", "alto": "15", "ppp": "", "reduccion": "0",
+                "copias": "1", "columnas": "3", "filas": "8", "desde": "1", "margen-0": "10",
+                "margen-1": "10", "margen-2": "10", "margen-3": "10"}
+        self.d.execute_script("document.getElementById('hoja').value = 'A4';"
+                              "document.getElementById('hoja').dispatchEvent(new Event('change'));")
+        for campos, opciones, entrada, donde in casos:
+            with self.subTest(opciones=opciones):
+                for campo, valor in {**base, **campos}.items():
+                    self.escribe(campo, valor)
+                orden = ([] if entrada else ["--cifras", {**base, **campos}["lista"]]) + opciones
+                if "--rejilla" not in orden:
+                    orden += ["--rejilla", "3x8"]
+                _, _, err = comun.ejecuta(*orden, "--etiqueta", "--hoja", "A4", "--pdf",
+                                          os.path.join(self.temporal.name, "hoja.pdf"),
+                                          entrada=entrada)
+                # The page passes over a list's empty lines, which a batch names.
+                mensaje = err.decode().splitlines()[-1].removeprefix("codigo_barras: ")
+                self.assertEqual(self.texto("error-etiquetas" if donde == "error"
+                                            else "aviso-etiquetas"), mensaje)
+
     def test_foto_con_varios_codigos(self):
         valores = ["12345", "7", "31415926"]
         foto = Image.new("L", (1400, 1000), 205)
