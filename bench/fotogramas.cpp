@@ -1,10 +1,12 @@
 // The native side of bench/web.py: the reader's search, lee_codigos_de_pixeles (what the
 // library's every-code reading of grey pixels runs, and what the web page's WebAssembly
 // build calls), on the frames of a file of raw grey 640 x 480 frames, round after round.
-// Prints one line a round: the milliseconds per frame and the codes found in all frames.
+// Prints one line a round: the milliseconds per frame, of wall time and of the processor's
+// time (steadier on a busy machine), and the codes found in all frames.
 #include "lectura.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -30,6 +32,7 @@ int main(int argc, char **argv)
     size_t cuantos = datos.size() / tamano;
     for (int r = 0; r < rondas; r++) {
         auto inicio = std::chrono::steady_clock::now();
+        std::clock_t cpu = std::clock();
         size_t hallados = 0;
         for (size_t k = 0; k < cuantos; k++) {
             std::vector<codigo_en_imagen> codigos;
@@ -38,7 +41,8 @@ int main(int argc, char **argv)
             hallados += codigos.size();
         }
         std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - inicio;
-        printf("%.3f %zu\n", ms.count() / cuantos, hallados);
+        double ms_cpu = 1000.0 * static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
+        printf("%.3f %.3f %zu\n", ms.count() / cuantos, ms_cpu / cuantos, hallados);
     }
     return 0;
 }

@@ -26,6 +26,7 @@ from PIL import Image, ImageFilter
 from apoyo import comun, navegador
 
 ANCHO, ALTO = 640, 480
+MODO_FOTO = 0  # the library's CB_MODO_FOTO
 
 
 def fotogramas(etiqueta, generador):
@@ -57,13 +58,11 @@ def fotogramas(etiqueta, generador):
     return b"".join(salida)
 
 
-def rondas(orden, n):
-    """Runs orden (which prints a line a round: ms per frame, codes found) and returns the
-    rounds' times and the codes found in the last."""
-    salida = subprocess.run(orden, capture_output=True, text=True, check=True).stdout
-    filas = [linea.split() for linea in salida.splitlines()]
-    assert len(filas) == n, salida
-    return [float(ms) for ms, _ in filas], int(filas[-1][1])
+def ronda(orden):
+    """Runs orden, which reads the frames once and prints ms per frame of wall time and of
+    processor time, and the codes found."""
+    salida = subprocess.run(orden, capture_output=True, text=True, check=True).stdout.split()
+    return float(salida[0]), float(salida[1]), int(salida[2])
 
 
 def lector(args, temporal):
@@ -71,21 +70,26 @@ def lector(args, temporal):
     fichero = os.path.join(temporal, "fotogramas.gris")
     with open(fichero, "wb") as f:
         f.write(fotogramas(etiqueta, numpy.random.default_rng(11)))
-    nativo, wasm = [], []
+    tamano = [fichero, str(ANCHO), str(ALTO), "1"]
+    ordenes = {"native (same sources, g++ -O2)": [args.nativo, *tamano],
+               "WebAssembly (node %s)" % subprocess.run(
+                   ["node", "--version"], capture_output=True, text=True).stdout.strip():
+               ["node", os.path.join(comun.RAIZ, "bench", "fotogramas.js"), args.pagina, *tamano,
+                str(MODO_FOTO)]}
+    medidas = {nombre: [] for nombre in ordenes}
     for _ in range(args.rondas):
-        tiempos, hallados_nativo = rondas([args.nativo, fichero, str(ANCHO), str(ALTO), "1"], 1)
-        nativo += tiempos
-        tiempos, hallados_wasm = rondas(["node", os.path.join(comun.RAIZ, "bench", "fotogramas.js"),
-                                         args.pagina, fichero, str(ANCHO), str(ALTO), "1"], 1)
-        wasm += tiempos
-    print("reader, 25 frames of 640 x 480 (20 with the code), %d rounds:" % args.rondas)
-    print("  native (same sources, g++ -O2):  median %7.2f ms/frame, min %7.2f, %d codes"
-          % (statistics.median(nativo), min(nativo), hallados_nativo))
-    print("  WebAssembly (node %s):     median %7.2f ms/frame, min %7.2f, %d codes"
-          % (subprocess.run(["node", "--version"], capture_output=True, text=True).stdout.strip(),
-             statistics.median(wasm), min(wasm), hallados_wasm))
-    print("  WebAssembly / native: %.2f (aim: at most 2)"
-          % (statistics.median(wasm) / statistics.median(nativo)))
+        for nombre, orden in ordenes.items():
+            medidas[nombre].append(ronda(orden))
+    print("reader, 25 frames of 640 x 480 (20 with the code), %d alternating rounds, ms per "
+          "frame (median of the rounds):" % args.rondas)
+    for nombre, m in medidas.items():
+        print("  %-32s wall %7.2f, processor %7.2f; %d codes"
+              % (nombre, statistics.median(x[0] for x in m), statistics.median(x[1] for x in m),
+                 m[-1][2]))
+    nativo, wasm = medidas.values()
+    for k, que in enumerate(["wall", "processor"]):
+        print("  WebAssembly / native, %s time: %.2f (aim: at most 2)"
+              % (que, statistics.median(x[k] for x in wasm) / statistics.median(x[k] for x in nativo)))
 
 
 def tamano(args):
