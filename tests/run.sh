@@ -33,8 +33,12 @@ opciones=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHD
           -DPython3_EXECUTABLE="$python")
 # The sanitizers' build, the slower to compile by far, makes each library one unit (CMake's
 # unity build), which takes a quarter less; the plain build compiles as the program ships.
+# A third, small tree builds the library, its modules and the one test of eight threads with
+# ThreadSanitizer (which does not go with AddressSanitizer), and runs that test alone.
 declare -A propias=([build]=-DCODIGO_BARRAS_BENCH=ON
-                    [build-san]="-DCODIGO_BARRAS_SANITIZERS=ON -DCMAKE_UNITY_BUILD=ON")
+                    [build-san]="-DCODIGO_BARRAS_SANITIZERS=ON -DCMAKE_UNITY_BUILD=ON"
+                    [build-tsan]="-DCODIGO_BARRAS_TSAN=ON -DCMAKE_UNITY_BUILD=ON")
+arboles=(build build-san build-tsan)
 
 # A tree made by another generator (the README's first command makes build/ with make)
 # is configured anew.
@@ -73,6 +77,12 @@ probado() {
 arbol() {
     local inicio=$SECONDS en_turno='' fallo=0
     configura "$1" || return 1
+    if [ "$1" = build-tsan ]; then
+        cmake --build "$1" -j "$nucleos" --target prueba_hilos imagen modulo_lectura || return 1
+        echo $((SECONDS - inicio)) >"$registros/$1.construido"
+        ctest --test-dir "$1" --output-on-failure -R '^prueba_hilos$' 2>&1 | tee "$registros/$1"
+        return "${PIPESTATUS[0]}"
+    fi
     if [ "$1" = build-san ]; then
         cmake --build "$1" -j "$nucleos" --target codigo_barras modelo_dialogo || return 1
         estres "$1" &
@@ -99,7 +109,7 @@ arbol() {
     return "$fallo"
 }
 trabajos=()
-for nombre in build build-san; do
+for nombre in "${arboles[@]}"; do
     (
         arbol "$nombre" 2>&1 | sed -u "s|^|[$nombre] |"
         exit "${PIPESTATUS[0]}"
@@ -111,7 +121,7 @@ for trabajo in "${trabajos[@]}"; do
     wait "$trabajo" || fallo=1
 done
 
-for nombre in build build-san; do
+for nombre in "${arboles[@]}"; do
     echo
     if [ ! -f "$registros/$nombre.construido" ]; then
         echo "$nombre: the build failed"

@@ -31,7 +31,7 @@ trap 'rm -rf "$temporal"' EXIT
 # -O3: the reader's search is the page's hot path. No exceptions (emscripten's default): the
 # only one the search can meet is memory running out, and the module then stops.
 em++ -std=c++17 -O3 -Wall -Wextra -DNDEBUG -DVERSION_BIBLIOTECA="\"$version\"" \
-    -I"$raiz/include" -I"$raiz/src/codigo" -I"$raiz/src/lectura" -I"$raiz/src/imagen" \
+    -I"$raiz/include" -I"$raiz/src/codigo" -I"$raiz/src/geometria" -I"$raiz/src/lectura" -I"$raiz/src/imagen" \
     "${fuentes[@]}" -o "$temporal/codigo_barras.js" \
     -sMODULARIZE=1 -sEXPORT_NAME=CodigoBarras -sENVIRONMENT=web,worker,node \
     -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 \

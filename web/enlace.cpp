@@ -2,12 +2,15 @@
 // code, layout and reader. Each answer is a line of JSON in a buffer of this module, good
 // until the next call: the page parses it and never keeps the pointer.
 //
-// The code and its layout go through the library's C API (src/codigo, which makes no system
-// call). The reader's C API opens files and loads its module with dlopen; the page hands
-// grey pixels to the search it calls, lee_codigos_de_pixeles, the same function
-// cb_lee_gris reaches for every code.
+// The code and its layout go through the library's C API, whose calls for them live in
+// src/codigo and make no system call: cb_codifica, cb_decodifica, cb_texto_barras,
+// cb_disposicion, cb_puntos_enteros, cb_mensaje. The rest of the API loads the pictures' and
+// the reader's modules with dlopen and opens files; the page calls what those calls reach:
+// the sheet's cell as the pictures' module divides it (imagen.h), and for grey pixels the
+// reader's search, lee_codigos_de_pixeles, which cb_lee_gris runs for every code.
 #include "codigo_barras/codigo_barras.h"
 #include "geometria.h"
+#include "imagen.h"
 #include "lectura.h"
 #include "medidas_etiqueta.h"
 
@@ -175,26 +178,18 @@ EXPORTA const char *web_etiqueta(const char *cifras, double modulo_mm, double al
     return respuesta.c_str();
 }
 
-// A sheet's cell in millimetres, or the error of options that leave it none.
+// A sheet's cell in millimetres, as the pictures' module divides the page, or
+// CB_ERROR_ARGUMENTO with no cell.
 EXPORTA const char *web_celda(double ancho_mm, double alto_mm, int columnas, int filas,
                               double arriba, double derecha, double abajo, double izquierda)
 {
-    cb_opciones_imagen opciones = {};
-    opciones.tamano = sizeof opciones;
-    opciones.etiqueta = 1;
-    opciones.hoja_ancho_mm = ancho_mm;
-    opciones.hoja_alto_mm = alto_mm;
-    opciones.columnas = columnas;
-    opciones.filas = filas;
-    double margenes[4] = {arriba, derecha, abajo, izquierda};
-    for (int k = 0; k < 4; k++)
-        opciones.margen_mm[k] = margenes[k];
-    double ancho = 0, alto = 0;
-    cb_error error = cb_tamano_celda(&opciones, &ancho, &alto);
+    hoja_etiquetas hoja = {columnas, filas, ancho_mm, alto_mm, {arriba, derecha, abajo, izquierda},
+                           0};
     respuesta = "{";
-    anade_error(error);
-    if (error == CB_BIEN)
-        anade(",\"ancho\":%.17g,\"alto\":%.17g", ancho, alto);
+    bool hay_celda = columnas >= 1 && filas >= 1;
+    anade_error(hay_celda ? CB_BIEN : CB_ERROR_ARGUMENTO);
+    if (hay_celda)
+        anade(",\"ancho\":%.17g,\"alto\":%.17g", ancho_celda(hoja), alto_celda(hoja));
     respuesta += "}";
     return respuesta.c_str();
 }

@@ -134,7 +134,8 @@ CB_PUBLICA cb_error cb_codifica(const char *cifras, cb_codigo *codigo);
 /* The code written as its bars: '0', '1' and '2', one character an element, its groups
  * either run together or separated by single spaces as cb_texto_barras writes them (so that
  * cb_decodifica(cb_texto_barras(code)) gives the code back). Whole groups, 3 to CB_MAX_GRUPOS
- * of them, 20000 first and last and no other 2.
+ * of them (2, the delimiters alone, with CB_DECODIFICA_LAXO), 20000 first and last and no
+ * other 2.
  * Errors: CB_ERROR_ARGUMENTO, CB_ERROR_BARRAS (not well formed), CB_ERROR_GRUPO and
  * CB_ERROR_CONTROL (strict only; codigo->grupo_erroneo says which group). */
 CB_PUBLICA cb_error cb_decodifica(const char *barras, int modo, cb_codigo *codigo);
@@ -254,16 +255,18 @@ CB_PUBLICA void cb_opciones_imagen_defecto(cb_opciones_imagen *opciones);
  * drawing it then returns CB_ERROR_SISTEMA with errno set to that value). */
 typedef int (*cb_escritor)(void *cierre, const unsigned char *datos, size_t largo);
 
-/* The errors every drawing call may return: CB_ERROR_ARGUMENTO (a bad code, options out of
- * range, a format that cannot be), CB_ERROR_DEMASIADO_GRANDE, CB_ERROR_MEMORIA,
- * CB_ERROR_MODULO, CB_ERROR_SISTEMA. */
+/* The errors every drawing call may return: CB_ERROR_ARGUMENTO (a null pointer, a bad
+ * tamano, a bad code, options out of range, a format that cannot be), CB_ERROR_DEMASIADO_GRANDE
+ * (a PNG label past CB_MAX_LADO_PNG or CB_MAX_PIXELES_PNG), CB_ERROR_MEMORIA (the library's
+ * own memory), CB_ERROR_MODULO, CB_ERROR_SISTEMA (a system call or the writer failed). */
 
 /* The picture, to a writer of the caller's. */
 CB_PUBLICA cb_error cb_imagen_a_escritor(const int *elementos, int cuantos,
                                          const cb_opciones_imagen *opciones, cb_escritor escribe,
                                          void *cierre);
 
-/* The picture in memory, in a block of *largo bytes that the caller frees with cb_libera. */
+/* The picture in memory, in a block of *largo bytes that the caller frees with cb_libera
+ * (NULL and 0 on failure). */
 CB_PUBLICA cb_error cb_imagen_a_memoria(const int *elementos, int cuantos,
                                         const cb_opciones_imagen *opciones, unsigned char **datos,
                                         size_t *largo);
@@ -283,12 +286,20 @@ CB_PUBLICA cb_error cb_imagen_a_descriptor(const int *elementos, int cuantos,
 CB_PUBLICA cb_error cb_imagen_a_fichero(const int *elementos, int cuantos,
                                         const cb_opciones_imagen *opciones, const char *ruta);
 
-/* A PNG label's size in pixels; CB_ERROR_DEMASIADO_GRANDE, with the size, past the limits. */
+/* The format a file name's suffix names (.png, .svg, .pdf, in any case): CB_FORMATO_PNG,
+ * CB_FORMATO_SVG or CB_FORMATO_PDF; CB_FORMATO_SEGUN_NOMBRE for any other name or NULL. For
+ * a caller who writes a named file through a writer or a descriptor of its own and wants
+ * the rule cb_imagen_a_fichero follows. It cannot fail. */
+CB_PUBLICA int cb_formato_de_nombre(const char *ruta);
+
+/* A label's size in pixels as a PNG (etiqueta set); CB_ERROR_DEMASIADO_GRANDE, with the size,
+ * past the limits. Errors: CB_ERROR_ARGUMENTO, CB_ERROR_DEMASIADO_GRANDE, CB_ERROR_MODULO. */
 CB_PUBLICA cb_error cb_tamano_etiqueta_png(const int *elementos, int cuantos,
                                            const cb_opciones_imagen *opciones, long *ancho,
                                            long *alto);
 
-/* A label's size in millimetres as SVG and PDF draw it. */
+/* A label's size in millimetres as SVG and PDF draw it (etiqueta set).
+ * Errors: CB_ERROR_ARGUMENTO, CB_ERROR_MODULO. */
 CB_PUBLICA cb_error cb_tamano_etiqueta_mm(const int *elementos, int cuantos,
                                           const cb_opciones_imagen *opciones, double *ancho,
                                           double *alto);
@@ -308,7 +319,7 @@ CB_PUBLICA cb_error cb_hay_letra_de_etiqueta(int *hay);
 
 /* A PDF of many pages, one code a page, each page the size of its picture; with a sheet
  * (columnas > 0), its cells one after another, as many pages as they fill. The format must
- * be CB_FORMATO_SEGUN_NOMBRE or CB_FORMATO_PDF. */
+ * be CB_FORMATO_SEGUN_NOMBRE or CB_FORMATO_PDF. Errors: those of the drawing calls. */
 typedef struct cb_hoja cb_hoja;
 CB_PUBLICA cb_error cb_hoja_abre(const cb_opciones_imagen *opciones, cb_escritor escribe,
                                  void *cierre, cb_hoja **hoja);

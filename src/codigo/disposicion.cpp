@@ -3,24 +3,22 @@
 #include "codigo_barras/codigo_barras.h"
 #include "valores.h"
 
-// Widths in narrow widths, by element value, and of the separator before every group.
-static const int modulos_elemento[] = {1, 2, 4};
-constexpr int MODULOS_SEPARADOR = 1;
-
 // The elements of a group alternate bar and space.
 static const int tipo_en_grupo[CB_ELEMENTOS_POR_GRUPO] = {
     CB_PIEZA_BARRA, CB_PIEZA_ESPACIO, CB_PIEZA_BARRA, CB_PIEZA_ESPACIO, CB_PIEZA_BARRA};
 
-int cb_disposicion(const int *elementos, int cuantos, cb_pieza *piezas, size_t capacidad,
-                   size_t *cuantas)
+cb_error cb_disposicion(const int *elementos, int cuantos, cb_pieza *piezas, size_t capacidad,
+                        size_t *cuantas)
 {
     if (elementos == nullptr || piezas == nullptr || cuantas == nullptr || cuantos < 1 ||
         cuantos > CB_MAX_ELEMENTOS || !valores_validos(elementos, cuantos))
         return CB_ERROR_ARGUMENTO;
     size_t necesarias = static_cast<size_t>(cuantos + (cuantos + CB_ELEMENTOS_POR_GRUPO - 1) /
                                                           CB_ELEMENTOS_POR_GRUPO);
-    if (capacidad < necesarias)
+    if (capacidad < necesarias) {
+        *cuantas = necesarias;
         return CB_ERROR_ESPACIO;
+    }
     int x = 0;
     size_t n = 0;
     for (int k = 0; k < cuantos; k++) {
@@ -29,7 +27,7 @@ int cb_disposicion(const int *elementos, int cuantos, cb_pieza *piezas, size_t c
             piezas[n++] = {CB_PIEZA_SEPARADOR, -1, -1, x, MODULOS_SEPARADOR};
             x += MODULOS_SEPARADOR;
         }
-        int ancho = modulos_elemento[elementos[k]];
+        int ancho = cb_ancho_de_valor(elementos[k]);
         piezas[n++] = {tipo_en_grupo[lugar], elementos[k], k, x, ancho};
         x += ancho;
     }

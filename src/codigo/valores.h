@@ -1,7 +1,14 @@
-// What the code's functions and the library check of the elements they are given.
+// What the code's functions and the library check of the elements they are given, and the
+// width of the white before every group.
 #pragma once
 
 #include "codigo_barras/codigo_barras.h"
+
+// The widths of the code, in narrow widths: each element's by its value (CB_ESTRECHO,
+// CB_ANCHO, CB_DELIMITADOR), which cb_ancho_de_valor gives, and the separator before every
+// group. The layout, the window, the pictures and the labels all take them from here.
+constexpr int MODULOS_ELEMENTO[] = {1, 2, 4};
+constexpr int MODULOS_SEPARADOR = 1;
 
 // Whether each of the first cuantos elements is a value the code has: narrow, wide or
 // delimiter.

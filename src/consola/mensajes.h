@@ -2,6 +2,8 @@
 // program's name.
 #pragma once
 
+#include "fallos.h"
+
 #include <string>
 
 constexpr const char *PROGRAMA = "codigo_barras";
@@ -23,15 +25,8 @@ std::string texto_de_mensaje(const char *formato, ...) __attribute__((format(pri
 constexpr size_t LARGO_VISIBLE = 60;
 std::string visible(const char *valor);
 
-// Refusals beyond the range of errno values, for razon: the library's refusals of the file
-// layer (CB_ERROR_ENLACE_AJENO and the others), and a picture whose file another picture of
-// the same run writes.
-constexpr int FALLO_ENLACE_AJENO = 1001;
-constexpr int FALLO_FIFO_AJENA = 1002;
-constexpr int FALLO_FICHERO_AJENO = 1003;
-constexpr int FALLO_MISMO_FICHERO = 1004;
-
-// The reason for an errno value, in Spanish where the program has its own words.
+// The reason for an errno value, in Spanish where the program has its own words, and for
+// the file layer's refusals beyond their range (fallos.h).
 const char *razon(int numero);
 
 // Millimetres as a Spanish user writes them: up to three decimals, with a decimal comma.

@@ -2,6 +2,12 @@
 // modulo_ventana.h).
 #pragma once
 
+#include <string>
+
+// The symbol simbolo of the module nombre, loaded from the program's modules' directory;
+// nullptr with the reason in *fallo when either cannot be had.
+void *simbolo_del_modulo(const char *nombre, const char *simbolo, std::string *fallo);
+
 // Loads the window's module and opens the window with the code of cuantos elements, which
 // the window draws every frame and so must stay as it is; never returns. A module that cannot be
 // loaded ends the process with SALIDA_FALLO after a message. Without a display to open (no DISPLAY

@@ -32,7 +32,7 @@ static std::string directorio_del_programa()
     return programa.substr(0, programa.rfind('/'));
 }
 
-static void *simbolo_del_modulo(const char *nombre, const char *simbolo, std::string *fallo)
+void *simbolo_del_modulo(const char *nombre, const char *simbolo, std::string *fallo)
 {
     std::string directorio = directorio_del_programa();
     if (directorio.empty()) {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -288,7 +290,7 @@ static int abre_lugar(destino *d, lugar *l)
     return abre_fichero(d, l);
 }
 
-int abre_destino(const char *ruta, destino *d, copia_atributos copia)
+static void prepara_destino(const char *ruta, destino *d, copia_atributos copia)
 {
     d->copia = copia;
     d->directorio_aparte = false;
@@ -302,16 +304,24 @@ int abre_destino(const char *ruta, destino *d, copia_atributos copia)
     d->permisos = 0;
     d->en_memoria.clear();
     d->error = 0;
-    d->salida_estandar = es_salida_estandar(ruta);
-    if (d->salida_estandar) {
-        // What the program printed before goes out first.
-        d->via = VIA_SALIDA_ESTANDAR;
-        d->descriptor = STDOUT_FILENO;
-        errno = 0;
-        if (fflush(stdout) != 0 || ferror(stdout))
-            return errno != 0 ? errno : EIO;
-        return 0;
-    }
+    d->salida_estandar = false;
+}
+
+int abre_salida_estandar(destino *d)
+{
+    prepara_destino(RUTA_SALIDA_ESTANDAR, d, nullptr);
+    d->salida_estandar = true;
+    d->via = VIA_SALIDA_ESTANDAR;
+    d->descriptor = STDOUT_FILENO;
+    errno = 0;
+    if (fflush(stdout) != 0 || ferror(stdout))
+        return errno != 0 ? errno : EIO;
+    return 0;
+}
+
+int abre_destino(const char *ruta, destino *d, copia_atributos copia)
+{
+    prepara_destino(ruta, d, copia);
     if (ruta[0] == '\0')
         return ENOENT;
     if (d->ruta.back() == '/') {
@@ -370,11 +380,26 @@ int escribe_destino(destino *d, const void *datos, size_t largo)
     if (d->error != 0)
         return d->error;
     const char *bytes = static_cast<const char *>(datos);
-    if (d->via == VIA_EN_SITIO)
-        d->en_memoria.append(bytes, largo);
-    else
+    if (datos == nullptr && largo > 0) {
+        d->error = EINVAL;
+    } else if (d->via == VIA_EN_SITIO) {
+        // Held whole until the end: memory that runs out fails the file like a write.
+        try {
+            d->en_memoria.append(bytes, largo);
+        } catch (const std::bad_alloc &) {
+            d->error = ENOMEM;
+        } catch (const std::length_error &) {
+            d->error = EFBIG;
+        }
+    } else {
         d->error = escribe_todo(d->descriptor, bytes, largo);
+    }
     return d->error;
+}
+
+int escribe_en_destino(void *destino_abierto, const unsigned char *datos, size_t largo)
+{
+    return escribe_destino(static_cast<destino *>(destino_abierto), datos, largo);
 }
 
 // The old content goes only now, with the whole picture at hand.

@@ -1,8 +1,7 @@
 // Where a picture's bytes go, reached as a careful tool reaches it. The writers of every
-// format write through here.
+// format write through here. The program links it for its own files, and the library for
+// cb_imagen_a_fichero; neither exports it.
 //
-// - "-", or a name of the program's own standard output (the same file as descriptor 1,
-//   such as /dev/stdout or /proc/self/fd/1), is standard output.
 // - A name that is not a regular file, a character or block device or a FIFO, is opened
 //   and written through, as a shell's '>' would: nothing is made beside it and nothing
 //   renamed. A FIFO's open waits for a reader. A socket cannot be opened (ENXIO).
@@ -35,8 +34,11 @@
 //   directory is held open: everything after is done in it by short names, so that a name
 //   as long as the system takes works, and the directory checked is the one written.
 //
-// While a temporary name exists, a signal that ends the program removes it (temporales.h).
+// While a temporary name exists, it is kept where a signal handler removes it
+// (temporales.h).
 #pragma once
+
+#include "fallos.h"
 
 #include <cstddef>
 #include <string>
@@ -88,17 +90,12 @@ struct destino {
     int error;
 };
 
-// Refusals of the file layer's own, returned as errno values are and beyond their range:
-// in a sticky directory that everyone may write, a link, a FIFO or an old regular file of
-// a user who is neither the one writing nor the directory's owner.
-constexpr int FALLO_ENLACE_AJENO = 1001;
-constexpr int FALLO_FIFO_AJENA = 1002;
-constexpr int FALLO_FICHERO_AJENO = 1003;
-// And for a caller's use: a picture whose file another picture of the same run writes.
-constexpr int FALLO_MISMO_FICHERO = 1004;
-
-// Whether ruta is "-" or names the file that standard output is.
+// For the program, which gives "-" and the names of its own standard output (the same
+// file as descriptor 1, such as /dev/stdout or /proc/self/fd/1) to standard output:
+// whether ruta is one, and standard output as a destination, what the program printed
+// before it sent out first. For the library, they are names like any other.
 bool es_salida_estandar(const char *ruta);
+int abre_salida_estandar(destino *d);
 
 // Whether two names, links followed, lead to one regular file, old or to be made: two
 // pictures written there would leave only the last. Names that lead nowhere the file
@@ -109,8 +106,10 @@ bool mismo_fichero(const char *una, const char *otra);
 int abre_destino(const char *ruta, destino *d, copia_atributos copia);
 
 // Writes all of datos, or keeps the cause of the failure in d->error and writes nothing
-// more. Returns d->error.
+// more: cierra_destino then fails with it and leaves the old file. Returns d->error.
 int escribe_destino(destino *d, const void *datos, size_t largo);
+// The same as a writer of pictures (cb_escritor), whose cierre is the destino.
+int escribe_en_destino(void *destino_abierto, const unsigned char *datos, size_t largo);
 
 // For a caller that writes many files: starts the disk writing what a file written beside
 // its name holds, without waiting; syncs it now, returning 0 or the errno value of what

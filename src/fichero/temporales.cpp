@@ -3,37 +3,41 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/random.h>
 #include <unistd.h>
 
-enum estado_ranura : int { RANURA_LIBRE, RANURA_LLENANDOSE, RANURA_LISTA };
+enum estado_ranura : long long { RANURA_LIBRE, RANURA_LLENANDOSE, RANURA_LISTA };
 
+// A slot's state and the process that took it, in one word that a handler reads at once:
+// the process id times four, plus the state. A child made by fork() sees its parent's
+// slots under its parent's id, and neither waits for them nor removes their names.
 struct ranura_temporal {
-    std::atomic<int> estado;
+    std::atomic<long long> estado;
     int directorio;
     char nombre[NAME_MAX + 1];
 };
 
+static long long estado_de(pid_t proceso, estado_ranura estado)
+{
+    return static_cast<long long>(proceso) * 4 + estado;
+}
+
 struct registro_temporales {
     ranura_temporal ranuras[RANURAS_TEMPORALES];
-    std::atomic<bool> manejadores_puestos;
-    // Set by the handler before it looks at the slots: no temporary is made after it.
-    std::atomic<bool> terminando;
-    std::atomic<void (*)()> al_terminar;
+    // How many borra_temporales are running: no slot is filled meanwhile.
+    std::atomic<int> borrando;
 };
 
-static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots");
+static_assert(std::atomic<long long>::is_always_lock_free, "a signal handler reads the slots");
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the count");
 
 // A signal handler reaches no state but what is static: this table is the one there is.
 static registro_temporales registro;
-
-static constexpr int SENALES_QUE_TERMINAN[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
-                                               SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2};
 
 static sigset_t conjunto_de_senales()
 {
@@ -44,20 +48,39 @@ static sigset_t conjunto_de_senales()
     return conjunto;
 }
 
-// Only async-signal-safe calls: unlinkat, sigaction, raise, and the function given to
-// al_terminar_por_senal.
-static void al_recibir_senal(int senal)
+// Only async-signal-safe calls: getpid and unlinkat.
+void borra_temporales()
 {
-    registro.terminando.store(true);
+    registro.borrando.fetch_add(1);
+    pid_t este = getpid();
     for (ranura_temporal &ranura : registro.ranuras) {
-        while (ranura.estado.load() == RANURA_LLENANDOSE) {
+        while (ranura.estado.load() == estado_de(este, RANURA_LLENANDOSE)) {
         }
-        if (ranura.estado.load() == RANURA_LISTA)
+        if (ranura.estado.load() == estado_de(este, RANURA_LISTA))
             unlinkat(ranura.directorio, ranura.nombre, 0);
     }
-    void (*al_terminar)() = registro.al_terminar.load();
-    if (al_terminar != nullptr)
-        al_terminar();
+    registro.borrando.fetch_sub(1);
+}
+
+int pon_manejadores(void (*manejador)(int))
+{
+    struct sigaction accion = {};
+    accion.sa_handler = manejador;
+    accion.sa_mask = conjunto_de_senales();
+    accion.sa_flags = SA_RESTART;
+    for (int senal : SENALES_QUE_TERMINAN) {
+        struct sigaction anterior;
+        if (sigaction(senal, nullptr, &anterior) != 0)
+            return errno;
+        if ((anterior.sa_flags & SA_SIGINFO) == 0 && anterior.sa_handler == SIG_DFL &&
+            sigaction(senal, &accion, nullptr) != 0)
+            return errno;
+    }
+    return 0;
+}
+
+void termina_por_senal(int senal)
+{
     struct sigaction por_defecto = {};
     por_defecto.sa_handler = SIG_DFL;
     sigaction(senal, &por_defecto, nullptr);
@@ -65,28 +88,16 @@ static void al_recibir_senal(int senal)
     raise(senal);
 }
 
-static void pon_manejadores()
-{
-    bool puestos = false;
-    if (!registro.manejadores_puestos.compare_exchange_strong(puestos, true))
-        return;
-    struct sigaction accion = {};
-    accion.sa_handler = al_recibir_senal;
-    accion.sa_mask = conjunto_de_senales();
-    accion.sa_flags = SA_RESTART;
-    for (int senal : SENALES_QUE_TERMINAN) {
-        struct sigaction anterior;
-        if (sigaction(senal, nullptr, &anterior) == 0 && !(anterior.sa_flags & SA_SIGINFO) &&
-            anterior.sa_handler == SIG_DFL)
-            sigaction(senal, &accion, nullptr);
-    }
-}
-
+// A slot free for this process: a free one, or one a parent process took before the fork
+// that made this one, which is the parent's to remove and not this one's.
 static int toma_ranura()
 {
+    pid_t este = getpid();
     for (int k = 0; k < RANURAS_TEMPORALES; k++) {
-        int libre = RANURA_LIBRE;
-        if (registro.ranuras[k].estado.compare_exchange_strong(libre, RANURA_LLENANDOSE))
+        ranura_temporal &r = registro.ranuras[k];
+        long long visto = r.estado.load();
+        bool libre = visto == RANURA_LIBRE || visto / 4 != este;
+        if (libre && r.estado.compare_exchange_strong(visto, estado_de(este, RANURA_LLENANDOSE)))
             return k;
     }
     return -1;
@@ -124,19 +135,20 @@ static int crea_al_azar(int directorio, std::string *nombre)
 
 int crea_temporal(int directorio, std::string *nombre, int *ranura)
 {
-    pon_manejadores();
     sigset_t senales = conjunto_de_senales(), antes;
     pthread_sigmask(SIG_BLOCK, &senales, &antes);
-    *ranura = toma_ranura();
-    // A slot taken after the handler has looked at it would keep a name that nobody
-    // removes: once the process is ending, this thread waits for the end, its signals
-    // blocked. Taking the slot before reading the flag, as the handler sets the flag before
-    // reading the slots, leaves no order in which both miss the other.
-    if (registro.terminando.load()) {
-        if (*ranura >= 0)
-            registro.ranuras[*ranura].estado.store(RANURA_LIBRE);
-        for (;;)
-            pause();
+    // A slot taken while borra_temporales looks at the slots could be filled after it has
+    // passed it, and keep a name that nobody removes: it is given back until that ends (in
+    // a handler, the end of the process). Taking the slot before reading the count, as
+    // borra_temporales counts itself before reading the slots, leaves no order in which
+    // both miss the other.
+    for (;;) {
+        *ranura = toma_ranura();
+        if (registro.borrando.load() == 0)
+            break;
+        olvida_temporal(*ranura);
+        while (registro.borrando.load() != 0)
+            sched_yield();
     }
     int descriptor = crea_al_azar(directorio, nombre);
     int error = errno;
@@ -145,21 +157,15 @@ int crea_temporal(int directorio, std::string *nombre, int *ranura)
         if (descriptor >= 0 && nombre->size() < sizeof r.nombre) {
             r.directorio = directorio;
             memcpy(r.nombre, nombre->c_str(), nombre->size() + 1);
-            r.estado.store(RANURA_LISTA);
+            r.estado.store(estado_de(getpid(), RANURA_LISTA));
         } else {
-            r.estado.store(RANURA_LIBRE);
+            olvida_temporal(*ranura);
             *ranura = -1;
         }
     }
     pthread_sigmask(SIG_SETMASK, &antes, nullptr);
     errno = error;
     return descriptor;
-}
-
-void al_terminar_por_senal(void (*funcion)())
-{
-    registro.al_terminar.store(funcion);
-    pon_manejadores();
 }
 
 void olvida_temporal(int ranura)

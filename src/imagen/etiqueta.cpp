@@ -10,18 +10,19 @@
 #include <fontconfig/fontconfig.h>
 #include <mutex>
 
-#ifdef __SANITIZE_ADDRESS__
-#include <cstdlib>
-
 // fontconfig keeps its configuration and caches, and cairo its fonts, for the life of the
-// process. Under the leak checker they are handed back at exit: otherwise every block of
-// theirs is looked up in the list of known leaks, which costs far more than the run.
-static void suelta_letras()
+// process, until cb_termina hands them back.
+void suelta_letras()
 {
     cairo_debug_reset_static_data();
     FcFini();
 }
 
+#ifdef __SANITIZE_ADDRESS__
+#include <cstdlib>
+
+// Under the leak checker they are handed back at exit: otherwise every block of theirs is
+// looked up in the list of known leaks, which costs far more than the run.
 static void suelta_letras_al_salir()
 {
     static std::once_flag una_vez;

@@ -258,7 +258,7 @@ static long pixeles_por_metro(const opciones_imagen &opciones)
 {
     if (!opciones.etiqueta)
         return 0;
-    return lround(opciones.ppp * 1000 / MM_POR_PULGADA);
+    return lround(opciones.ppp * 1000.0 / MM_POR_PULGADA);
 }
 
 // A PNG is drawn in memory, on one bit a pixel, and then encoded.
@@ -431,6 +431,7 @@ int cierra_hoja_pdf(hoja_pdf *hoja)
 }
 
 extern "C" __attribute__((visibility("default"))) const tabla_imagen cb_modulo_imagen = {
-    dibuja_imagen,       abre_hoja_pdf,      anade_pagina,          cierra_hoja_pdf,
-    tamano_etiqueta_png, tamano_etiqueta_mm, hay_letra_de_etiqueta, copia_acl_y_atributos,
+    dibuja_imagen,         abre_hoja_pdf,         anade_pagina,
+    cierra_hoja_pdf,       tamano_etiqueta_png,   tamano_etiqueta_mm,
+    hay_letra_de_etiqueta, copia_acl_y_atributos, suelta_letras,
 };

@@ -3,13 +3,22 @@
 #pragma once
 
 #include "codigo_barras/codigo_barras.h"
+#include "medidas.h"
 
 #include <cmath>
 #include <cstddef>
 
-// A sheet of labels: the page, in millimetres, split inside its margins into a grid of
-// equal cells, filled row by row from the top left, one label centred in each.
-using hoja_etiquetas = cb_hoja_etiquetas;
+// A sheet of labels: the page, in millimetres, split inside its margins (top, right, bottom,
+// left) into a grid of equal cells, filled row by row from the top left starting at cell
+// desde, one label centred in each.
+struct hoja_etiquetas {
+    int columnas; // 0: no sheet
+    int filas;
+    double ancho_mm;
+    double alto_mm;
+    double margen_mm[4];
+    int desde;
+};
 
 // How the picture is drawn: the window's picture, or with etiqueta a label of the given
 // narrow width and bar height, in millimetres, and resolution for PNG, in pixels per inch.
@@ -29,20 +38,15 @@ struct opciones_imagen {
 };
 
 constexpr double MM_POR_PULGADA = CB_MM_POR_PULGADA;
-// A length in whole dots at ppp dots per inch, at least 1 (cb_puntos_enteros).
-inline double puntos_enteros(double mm, int ppp)
-{
-    return cb_puntos_enteros(mm, ppp);
-}
 
 // A sheet's cell, in millimetres.
 inline double ancho_celda(const hoja_etiquetas &h)
 {
-    return cb_ancho_celda(&h);
+    return (h.ancho_mm - h.margen_mm[1] - h.margen_mm[3]) / h.columnas;
 }
 inline double alto_celda(const hoja_etiquetas &h)
 {
-    return cb_alto_celda(&h);
+    return (h.alto_mm - h.margen_mm[0] - h.margen_mm[2]) / h.filas;
 }
 
 // A label's measures when none is given.
@@ -100,3 +104,7 @@ int cierra_hoja_pdf(hoja_pdf *hoja);
 // messages. False when any could not be set on nuevo. Here, in the pictures' code, so
 // that only a run that writes a picture loads libacl and libattr.
 bool copia_acl_y_atributos(int viejo, int nuevo, const char *nombre);
+
+// Hands back what fontconfig and cairo keep for the life of the process (cb_termina); both
+// take it again when next used.
+void suelta_letras();

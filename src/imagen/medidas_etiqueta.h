@@ -3,13 +3,13 @@
 // No drawing library here: the page's WebAssembly build includes it.
 #pragma once
 
-// White before the first bar and after the last: the quiet zone and a separator's width.
+// White before the first bar and after the last: the quiet zone, and after the last also a
+// separator's width (MODULOS_SEPARADOR, src/codigo/valores.h).
 constexpr double ZONA_QUIETA = 10;
 constexpr double MARGEN_ARRIBA = 4;
 constexpr double HUECO_CIFRAS = 2; // from the bars' foot to the digits' top
 constexpr double ALTO_CIFRAS = 6;
 constexpr double MARGEN_ABAJO = 4;
-constexpr double MODULOS_SEPARADOR = 1;
 constexpr double MODULOS_EN_VERTICAL = MARGEN_ARRIBA + HUECO_CIFRAS + ALTO_CIFRAS + MARGEN_ABAJO;
 
 // How far inside its dots a bar is drawn, on a grid of dots, in dots.

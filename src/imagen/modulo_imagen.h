@@ -14,6 +14,7 @@ struct tabla_imagen {
     void (*tamano_etiqueta_mm)(const int *, int, const opciones_imagen &, double *, double *);
     bool (*hay_letra_de_etiqueta)();
     bool (*copia_acl_y_atributos)(int, int, const char *);
+    void (*suelta_letras)();
 };
 constexpr const char *NOMBRE_TABLA_IMAGEN = "cb_modulo_imagen";
 constexpr const char *MODULO_IMAGEN = "codigo_barras_imagen.so";

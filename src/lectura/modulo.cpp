@@ -25,49 +25,43 @@ static int error_de_carga(resultado_carga resultado)
     }
 }
 
-static void pon(const codigo_leido &codigo, cb_hallado *hallado)
+static codigo_hallado hallado_de(const codigo_leido &codigo)
 {
-    *hallado = {};
-    hallado->lectura.cuantas = codigo.cuantas;
-    memcpy(hallado->lectura.cifras, codigo.cifras, sizeof codigo.cifras);
+    codigo_hallado hallado = {};
+    for (int k = 0; k < codigo.cuantas; k++)
+        hallado.cifras[k] = static_cast<char>('0' + codigo.cifras[k]);
+    hallado.cifras[codigo.cuantas] = '\0';
+    return hallado;
 }
 
 // The search, in a picture given as the reader's loaders make it (the pixels as they are,
 // not copied) or as the caller's grey rows: uno finds the first code, varios every one.
 template <typename Uno, typename Varios>
-static int busca(Uno uno, Varios varios, bool todos, cb_hallado *hallados, size_t capacidad,
-                 size_t *cuantos)
+static int busca(Uno uno, Varios varios, bool todos, std::vector<codigo_hallado> *hallados)
 {
-    *cuantos = 0;
+    hallados->clear();
     if (!todos) {
         codigo_leido codigo;
         if (!uno(&codigo))
             return CB_ERROR_SIN_CODIGO;
-        *cuantos = 1;
-        if (capacidad == 0)
-            return CB_ERROR_ESPACIO;
-        pon(codigo, hallados);
+        hallados->push_back(hallado_de(codigo));
         return CB_BIEN;
     }
     std::vector<codigo_en_imagen> codigos;
     varios(&codigos);
-    *cuantos = codigos.size();
-    for (size_t k = 0; k < codigos.size() && k < capacidad; k++) {
-        const codigo_en_imagen &c = codigos[k];
-        pon(c.leido, &hallados[k]);
-        hallados[k].x = c.x;
-        hallados[k].y = c.y;
-        hallados[k].largo = c.largo;
-        hallados[k].alto = c.alto;
-        hallados[k].angulo = c.angulo;
+    for (const codigo_en_imagen &c : codigos) {
+        codigo_hallado h = hallado_de(c.leido);
+        h.x = c.x;
+        h.y = c.y;
+        h.largo = c.largo;
+        h.alto = c.alto;
+        h.angulo = c.angulo;
+        hallados->push_back(h);
     }
-    if (codigos.empty())
-        return CB_ERROR_SIN_CODIGO;
-    return codigos.size() > capacidad ? CB_ERROR_ESPACIO : CB_BIEN;
+    return codigos.empty() ? CB_ERROR_SIN_CODIGO : CB_BIEN;
 }
 
-static int lee(const fuente_lectura &fuente, bool todos, cb_hallado *hallados, size_t capacidad,
-               size_t *cuantos)
+static int lee(const fuente_lectura &fuente, int, bool todos, std::vector<codigo_hallado> *hallados)
 try {
     if (fuente.pixeles != nullptr) {
         const fuente_lectura &f = fuente;
@@ -78,7 +72,7 @@ try {
             [&f](std::vector<codigo_en_imagen> *c) {
                 lee_codigos_de_pixeles(f.pixeles, f.ancho, f.alto, f.paso, c);
             },
-            todos, hallados, capacidad, cuantos);
+            todos, hallados);
     }
     imagen_gris imagen;
     resultado_carga resultado = CARGA_BIEN;
@@ -96,7 +90,7 @@ try {
         return error;
     return busca([&imagen](codigo_leido *c) { return lee_codigo(imagen, c); },
                  [&imagen](std::vector<codigo_en_imagen> *c) { lee_codigos(imagen, c); }, todos,
-                 hallados, capacidad, cuantos);
+                 hallados);
 } catch (const std::bad_alloc &) {
     return CB_ERROR_MEMORIA;
 }

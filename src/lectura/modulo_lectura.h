@@ -1,12 +1,13 @@
 // What the library and the reader's module (codigo_barras_lectura.so) agree on: the module
-// gives its readers in one table, under one name, each returning a cb_error (with errno set
-// for CB_ERROR_SISTEMA). The library loads it the first time a picture is read, so that a
+// gives its reader in one table, under one name, returning a cb_error (with errno set for
+// CB_ERROR_SISTEMA). The library loads it the first time a picture is read, so that a
 // program that reads none does not load libpng and libjpeg.
 #pragma once
 
 #include "codigo_barras/codigo_barras.h"
 
 #include <cstddef>
+#include <vector>
 
 // Where a picture comes from: grey pixels, a file's bytes in memory, or a descriptor read
 // as a stream.
@@ -20,11 +21,23 @@ struct fuente_lectura {
     int descriptor;
 };
 
-// With todos, every distinct code into hallados (room for capacidad; *cuantos is how many
-// there are); without it, the first code read, as its one entry.
+// A code found: its digits, the check digit last, as text; its middle, length, bars'
+// height and direction in the picture (cb_hallado's fields).
+struct codigo_hallado {
+    char cifras[CB_TAM_CIFRAS];
+    double x;
+    double y;
+    double largo;
+    double alto;
+    double angulo;
+};
+
+// With todos, every distinct code in reading order; without it, the first code read, as
+// its one entry. modo is CB_MODO_FOTO or CB_MODO_FOTOGRAMA. CB_ERROR_SIN_CODIGO when there is
+// none.
 struct tabla_lectura {
-    int (*lee)(const fuente_lectura &fuente, bool todos, cb_hallado *hallados, size_t capacidad,
-               size_t *cuantos);
+    int (*lee)(const fuente_lectura &fuente, int modo, bool todos,
+               std::vector<codigo_hallado> *hallados);
 };
 constexpr const char *NOMBRE_TABLA_LECTURA = "cb_modulo_lectura";
 constexpr const char *MODULO_LECTURA = "codigo_barras_lectura.so";

@@ -35,7 +35,7 @@ static const char *razon_lectura(int numero)
 }
 
 // Why the picture gave no code, as a message words it.
-static std::string motivo(int error, const char *nombre)
+static std::string motivo(cb_error error, const char *nombre)
 {
     switch (error) {
     case CB_ERROR_NO_ES_IMAGEN:
@@ -61,60 +61,50 @@ static std::string motivo(int error, const char *nombre)
     }
 }
 
-// The codes of one file: the first found, or every one with todos. Empty, with the reason
-// in *por_que, when the file cannot be read or holds none.
-static void codigos_de_fichero(const char *ruta, bool todos, std::vector<cb_lectura> *codigos,
+// The codes of one file, each its digits as text, the check digit last: the first found,
+// or every one with todos. Empty, with the reason in *por_que, when the file cannot be read
+// or holds none.
+static void codigos_de_fichero(const char *ruta, bool todos, std::vector<std::string> *codigos,
                                std::string *por_que)
 {
     codigos->clear();
-    bool entrada = strcmp(ruta, RUTA_ENTRADA_ESTANDAR) == 0;
-    int error;
-    if (todos) {
-        std::vector<cb_hallado> hallados(MAX_CODIGOS_POR_IMAGEN);
-        size_t cuantos = 0;
-        error = entrada ? cb_lee_todos_descriptor(STDIN_FILENO, hallados.data(), hallados.size(),
-                                                  &cuantos)
-                        : cb_lee_todos_fichero(ruta, hallados.data(), hallados.size(), &cuantos);
-        if (error == CB_ERROR_ESPACIO)
-            error = CB_BIEN;
-        for (size_t k = 0; error == CB_BIEN && k < cuantos && k < hallados.size(); k++)
-            codigos->push_back(hallados[k].lectura);
-    } else {
-        cb_lectura leido;
-        error = entrada ? cb_lee_descriptor(STDIN_FILENO, &leido) : cb_lee_fichero(ruta, &leido);
-        if (error == CB_BIEN)
-            codigos->push_back(leido);
-    }
-    if (error != CB_BIEN)
+    cb_opciones_lectura opciones;
+    cb_opciones_lectura_defecto(&opciones);
+    opciones.todos = todos;
+    cb_lectura *lectura = nullptr;
+    cb_error error = strcmp(ruta, RUTA_ENTRADA_ESTANDAR) == 0
+                         ? cb_lee_descriptor(STDIN_FILENO, &opciones, &lectura)
+                         : cb_lee_fichero(ruta, &opciones, &lectura);
+    if (error != CB_BIEN) {
         *por_que = motivo(error, nombre_de(ruta).c_str());
-}
-
-// The digits read as text, the check digit last, into cifras (room for CB_TAM_CIFRAS).
-static void pon_cifras(const cb_lectura &leido, char *cifras)
-{
-    for (int k = 0; k < leido.cuantas; k++)
-        cifras[k] = static_cast<char>('0' + leido.cifras[k]);
-    cifras[leido.cuantas] = '\0';
+        return;
+    }
+    size_t cuantos = std::min(cb_lectura_cuantos(lectura), MAX_CODIGOS_POR_IMAGEN);
+    for (size_t k = 0; k < cuantos; k++) {
+        cb_hallado hallado;
+        hallado.tamano = sizeof hallado;
+        if (cb_lectura_codigo(lectura, k, &hallado) == CB_BIEN)
+            codigos->push_back(hallado.cifras);
+    }
+    cb_lectura_libera(lectura);
 }
 
 // Every digit one space apart, as --barras prints them.
-static std::string digitos(const cb_lectura &leido)
+static std::string digitos(const std::string &cifras)
 {
-    char cifras[CB_TAM_CIFRAS];
-    pon_cifras(leido, cifras);
     std::string texto;
-    anade_cifras(cifras, &texto);
+    anade_cifras(cifras.c_str(), &texto);
     return texto;
 }
 
 int lee_codigo_de_imagen(const char *ruta, char *cifras)
 {
-    std::vector<cb_lectura> codigos;
+    std::vector<std::string> codigos;
     std::string por_que;
     codigos_de_fichero(ruta, false, &codigos, &por_que);
     if (codigos.empty())
         return informa(SALIDA_FALLO, "%s", por_que.c_str());
-    pon_cifras(codigos[0], cifras);
+    memcpy(cifras, codigos[0].c_str(), codigos[0].size() + 1);
     return SALIDA_BIEN;
 }
 
@@ -122,7 +112,7 @@ int lee_codigo_de_imagen(const char *ruta, char *cifras)
 // at a time, and the answers go out in the order given as soon as each is ready.
 struct respuesta {
     bool lista = false;
-    std::vector<cb_lectura> codigos;
+    std::vector<std::string> codigos;
     std::string por_que;
 };
 
@@ -189,7 +179,7 @@ int lee_imagenes(const char *const *rutas, int cuantas, bool todos)
             }
             continue;
         }
-        for (const cb_lectura &leido : r.codigos) {
+        for (const std::string &leido : r.codigos) {
             if (varias)
                 printf("%s\t", rutas[k]);
             printf("%s\n", digitos(leido).c_str());

@@ -2,8 +2,10 @@
 
 #include "consola.h"
 #include "estados.h"
+#include "fichero.h"
 #include "mensajes.h"
 #include "salida_lote.h"
+#include "temporales.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,7 +59,8 @@ struct trabajo {
     char cifras[CB_TAM_CIFRAS];
     std::string respuesta;
     std::string rutas[NUM_FORMATOS];
-    cb_fichero *ficheros[NUM_FORMATOS];
+    destino ficheros[NUM_FORMATOS];
+    bool abiertos[NUM_FORMATOS];
     // The line's numbered messages, written out with its answer, in the order of the lines.
     std::string mensajes;
     // The errno value of what failed, by format.
@@ -86,7 +89,7 @@ struct lote {
     const char *plantilla[NUM_FORMATOS];
     // The sheet: one PDF, one page a valid line.
     const char *ruta_hoja;
-    cb_fichero *fichero_hoja;
+    destino fichero_hoja;
     cb_hoja *hoja;
     int fallo_hoja;
     long paginas;
@@ -156,7 +159,7 @@ int comprueba_lote(const peticion &pedido)
         const char *ruta = pedido.imagen[formato];
         if (ruta == nullptr)
             continue;
-        if (cb_es_salida_estandar(ruta))
+        if (es_salida_estandar(ruta))
             return informa(SALIDA_USO,
                            "con valores de la entrada estandar, '%s' no puede ir a la salida "
                            "estandar ('-')",
@@ -165,7 +168,7 @@ int comprueba_lote(const peticion &pedido)
             return informa(SALIDA_USO,
                            "en el nombre de '%s', el ancho de {n:0W} es una cifra de 1 a 9: %s",
                            nombre_formato[formato], visible(ruta).c_str());
-        if (formato != CB_FORMATO_PDF && !con_marcas(ruta))
+        if (formato != PEDIDO_PDF && !con_marcas(ruta))
             return informa(SALIDA_USO,
                            "con valores de la entrada estandar, el nombre de '%s' necesita "
                            "%s o %s: %s",
@@ -215,7 +218,8 @@ static int comprueba_nombres_de_linea(const peticion &pedido)
     for (int formato = 0; formato < NUM_FORMATOS; formato++)
         if (pedido.imagen[formato] != nullptr)
             muestra[formato] = nombre_de_linea(pedido.imagen[formato], 1, VALOR_DE_MUESTRA);
-    return comprueba_ficheros_distintos(pedido, muestra);
+    int resultado = comprueba_sufijos(pedido, muestra);
+    return resultado != SALIDA_BIEN ? resultado : comprueba_ficheros_distintos(pedido, muestra);
 }
 
 // Whether another picture of the line, or the sheet, has the name: different templates
@@ -234,7 +238,7 @@ static bool nombre_repetido(const lote &l, const trabajo &t, int formato, const 
 static void dibuja(const lote &l, trabajo *t)
 {
     for (int formato = 0; formato < NUM_FORMATOS; formato++) {
-        t->ficheros[formato] = nullptr;
+        t->abiertos[formato] = false;
         t->fallo[formato] = 0;
         if (l.plantilla[formato] == nullptr || !t->valido)
             continue;
@@ -243,20 +247,21 @@ static void dibuja(const lote &l, trabajo *t)
             t->fallo[formato] = FALLO_MISMO_FICHERO;
             continue;
         }
-        int error = cb_fichero_abre(t->rutas[formato].c_str(), &t->ficheros[formato]);
-        if (error == CB_BIEN) {
-            cb_fichero *f = t->ficheros[formato];
-            cb_fichero_directorio_aparte(f);
-            cb_opciones_imagen opciones = l.opciones;
-            opciones.formato = formato;
-            error = cb_imagen_a_escritor(t->codigo.elementos, t->codigo.cuantos, &opciones,
-                                         cb_fichero_escribe, f);
+        destino *f = &t->ficheros[formato];
+        int fallo = abre_destino(t->rutas[formato].c_str(), f, copia_atributos_del_programa);
+        if (fallo == 0) {
+            t->abiertos[formato] = true;
+            f->directorio_aparte = true;
+            cb_opciones_imagen opciones = opciones_en_formato(l.opciones, formato);
+            int error = cb_imagen_a_escritor(t->codigo.elementos, t->codigo.cuantos, &opciones,
+                                             escribe_en_destino, f);
+            fallo = error == CB_BIEN ? 0 : f->error != 0 ? f->error : numero_de_error(error);
             // The disk starts taking the picture now, beside the drawing of the others, so
             // that the sync before it is put in place has little left to wait for.
-            if (error == CB_BIEN)
-                cb_fichero_adelanta(f);
+            if (fallo == 0)
+                adelanta_destino(f);
         }
-        t->fallo[formato] = error == CB_BIEN ? 0 : numero_de_error(error);
+        t->fallo[formato] = fallo;
     }
 }
 
@@ -305,7 +310,7 @@ static double segundos_desde(const timespec &inicio)
 static void sincroniza_directorios(lote *l)
 {
     for (int directorio : l->por_sincronizar) {
-        cb_sincroniza_directorio(directorio);
+        sincroniza_directorio_abierto(directorio);
         close(directorio);
     }
     l->por_sincronizar.clear();
@@ -313,9 +318,9 @@ static void sincroniza_directorios(lote *l)
 
 // The directory a file is about to be renamed in, kept open to be synced once for all the
 // files of a group.
-static void sincroniza_despues(lote *l, const cb_fichero *f)
+static void sincroniza_despues(lote *l, const destino *f)
 {
-    int directorio = cb_fichero_directorio(f);
+    int directorio = directorio_de_destino(f);
     struct stat este;
     if (directorio < 0 || fstat(directorio, &este) != 0)
         return;
@@ -360,9 +365,9 @@ static void progresa(lote *l, long lineas)
 static void descarta(trabajo *t)
 {
     for (int formato = 0; formato < NUM_FORMATOS; formato++)
-        if (t->ficheros[formato] != nullptr) {
-            cb_fichero_cierra(t->ficheros[formato], false);
-            t->ficheros[formato] = nullptr;
+        if (t->abiertos[formato]) {
+            cierra_destino(&t->ficheros[formato], false);
+            t->abiertos[formato] = false;
         }
 }
 
@@ -385,13 +390,13 @@ static void entrega(lote *l, trabajo *t)
         if (l->plantilla[formato] == nullptr || !t->valido)
             continue;
         int fallo = t->fallo[formato];
-        if (t->ficheros[formato] != nullptr) {
+        if (t->abiertos[formato]) {
             if (fallo == 0)
-                sincroniza_despues(l, t->ficheros[formato]);
-            int al_cerrar = cb_fichero_cierra(t->ficheros[formato], fallo == 0);
-            if (fallo == 0 && al_cerrar != CB_BIEN)
-                fallo = numero_de_error(al_cerrar);
-            t->ficheros[formato] = nullptr;
+                sincroniza_despues(l, &t->ficheros[formato]);
+            int al_cerrar = cierra_destino(&t->ficheros[formato], fallo == 0);
+            if (fallo == 0)
+                fallo = al_cerrar;
+            t->abiertos[formato] = false;
         }
         if (fallo == 0)
             l->imagenes++;
@@ -451,12 +456,9 @@ static void sincroniza_antes(lote *l, trabajo *t)
     if (l->salida_perdida || !t->valido)
         return;
     for (int formato = 0; formato < NUM_FORMATOS; formato++) {
-        cb_fichero *f = t->ficheros[formato];
-        if (f == nullptr || t->fallo[formato] != 0)
+        if (!t->abiertos[formato] || t->fallo[formato] != 0)
             continue;
-        int error = cb_fichero_sincroniza(f);
-        if (error != CB_BIEN)
-            t->fallo[formato] = numero_de_error(error);
+        t->fallo[formato] = sincroniza_destino(&t->ficheros[formato]);
     }
 }
 
@@ -675,7 +677,7 @@ static void publica(lote *l)
 // are in flight than the file layer can keep names for, so that a signal leaves none.
 static void abre_taller(lote *l, taller *dibujo, int ficheros_por_linea)
 {
-    int ranuras = CB_MAX_TEMPORALES - (l->hoja != nullptr ? 1 : 0);
+    int ranuras = RANURAS_TEMPORALES - (l->hoja != nullptr ? 1 : 0);
     int caben = std::max(1, ranuras / ficheros_por_linea);
     unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
     unsigned hilos = std::min(nucleos, static_cast<unsigned>(caben));
@@ -707,18 +709,20 @@ static void cierra_taller(lote *l)
 static int abre_hoja(lote *l, const char *ruta)
 {
     l->ruta_hoja = ruta;
-    int error = cb_fichero_abre(ruta, &l->fichero_hoja);
-    if (error == CB_BIEN) {
+    int fallo = abre_destino(ruta, &l->fichero_hoja, copia_atributos_del_programa);
+    if (fallo == 0) {
         cb_opciones_imagen opciones = l->opciones;
         opciones.formato = CB_FORMATO_PDF;
-        error = cb_hoja_abre(&opciones, cb_fichero_escribe, l->fichero_hoja, &l->hoja);
-        if (error != CB_BIEN)
-            cb_fichero_cierra(l->fichero_hoja, false);
+        int error = cb_hoja_abre(&opciones, escribe_en_destino, &l->fichero_hoja, &l->hoja);
+        if (error != CB_BIEN) {
+            fallo = numero_de_error(error);
+            cierra_destino(&l->fichero_hoja, false);
+        }
     }
-    if (error == CB_BIEN)
+    if (fallo == 0)
         return SALIDA_BIEN;
     return informa(SALIDA_FALLO, "no se puede escribir %s: %s", visible(ruta).c_str(),
-                   razon(numero_de_error(error)));
+                   razon(fallo));
 }
 
 // A sheet with no page is not written, and is a failure: a script would go on with
@@ -728,9 +732,9 @@ static void cierra_hoja(lote *l)
     int error = cb_hoja_cierra(l->hoja);
     int fallo = l->fallo_hoja != 0 ? l->fallo_hoja : error != CB_BIEN ? numero_de_error(error) : 0;
     bool completo = fallo == 0 && l->paginas > 0;
-    int al_cerrar = cb_fichero_cierra(l->fichero_hoja, completo);
-    if (fallo == 0 && al_cerrar != CB_BIEN)
-        fallo = numero_de_error(al_cerrar);
+    int al_cerrar = cierra_destino(&l->fichero_hoja, completo);
+    if (fallo == 0)
+        fallo = al_cerrar;
     const char *ruta = l->ruta_hoja;
     if (fallo == 0 && !completo) {
         struct stat st;
@@ -757,7 +761,7 @@ int ejecuta_lote(const peticion &pedido, const cb_opciones_imagen &opciones)
             por_linea++;
         }
     }
-    const char *hoja = pedido.imagen[CB_FORMATO_PDF];
+    const char *hoja = pedido.imagen[PEDIDO_PDF];
     if (hoja != nullptr && !con_marcas(hoja) && abre_hoja(l, hoja) != SALIDA_BIEN) {
         delete l;
         return SALIDA_FALLO;

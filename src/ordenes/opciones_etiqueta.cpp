@@ -21,10 +21,10 @@ struct medida_etiqueta {
 
 // In the order of the enum.
 static const medida_etiqueta medidas[NUM_MEDIDAS] = {
-    {"modulo", &peticion::modulo, 0.05, 10, false, "milimetros"},
-    {"alto", &peticion::alto, 1, 500, false, "milimetros"},
-    {"ppp", &peticion::ppp, 50, 4800, true, "pixeles por pulgada, un numero entero"},
-    {"reduccion", &peticion::reduccion, 0, 10, false, "milimetros"},
+    {"modulo", &peticion::modulo, CB_MIN_MODULO_MM, CB_MAX_MODULO_MM, false, "milimetros"},
+    {"alto", &peticion::alto, CB_MIN_ALTO_MM, CB_MAX_ALTO_MM, false, "milimetros"},
+    {"ppp", &peticion::ppp, CB_MIN_PPP, CB_MAX_PPP, true, "pixeles por pulgada, un numero entero"},
+    {"reduccion", &peticion::reduccion, 0, CB_MAX_REDUCCION_MM, false, "milimetros"},
 };
 
 // A narrow width that rounding to whole dots moves by more than this share is told.
@@ -70,14 +70,22 @@ static int lee_medida(const medida_etiqueta &medida, const char *texto, double *
                    medida.que_es, medida.minimo, medida.maximo, visible(texto).c_str());
 }
 
+// A length in whole dots, for measures already in range.
+static double puntos(double mm, int ppp)
+{
+    double enteros = 1;
+    cb_puntos_enteros(mm, ppp, &enteros);
+    return enteros;
+}
+
 // Whether a picture asked for is drawn on a grid of dots: a PNG always, SVG and PDF when
 // --ppp is given.
 static bool en_puntos(const peticion &pedido, const cb_opciones_imagen &opciones, bool vectorial)
 {
     if (!vectorial)
-        return pedido.imagen[CB_FORMATO_PNG] != nullptr;
+        return pedido.imagen[PEDIDO_PNG] != nullptr;
     return opciones.en_puntos &&
-           (pedido.imagen[CB_FORMATO_SVG] != nullptr || pedido.imagen[CB_FORMATO_PDF] != nullptr);
+           (pedido.imagen[PEDIDO_SVG] != nullptr || pedido.imagen[PEDIDO_PDF] != nullptr);
 }
 
 // The ink spread must leave some of the narrowest bar, as each picture draws it.
@@ -88,10 +96,9 @@ static int comprueba_reduccion(const peticion &pedido, const cb_opciones_imagen 
         return SALIDA_BIEN;
     bool sin_resto = false;
     if (en_puntos(pedido, o, false) || en_puntos(pedido, o, true))
-        sin_resto = std::round(reduccion * o.ppp / CB_MM_POR_PULGADA) >=
-                    cb_puntos_enteros(o.modulo_mm, o.ppp);
-    bool vectorial_libre = !o.en_puntos && (pedido.imagen[CB_FORMATO_SVG] != nullptr ||
-                                            pedido.imagen[CB_FORMATO_PDF] != nullptr);
+        sin_resto = std::round(reduccion * o.ppp / CB_MM_POR_PULGADA) >= puntos(o.modulo_mm, o.ppp);
+    bool vectorial_libre = !o.en_puntos && (pedido.imagen[PEDIDO_SVG] != nullptr ||
+                                            pedido.imagen[PEDIDO_PDF] != nullptr);
     if (vectorial_libre && reduccion >= o.modulo_mm)
         sin_resto = true;
     if (!sin_resto)
@@ -107,16 +114,16 @@ static void avisa_del_modulo(const peticion &pedido, const cb_opciones_imagen &o
 {
     if (!en_puntos(pedido, o, false) && !en_puntos(pedido, o, true))
         return;
-    double puntos = cb_puntos_enteros(o.modulo_mm, o.ppp);
-    double usado = puntos * CB_MM_POR_PULGADA / o.ppp;
+    double enteros = puntos(o.modulo_mm, o.ppp);
+    double usado = enteros * CB_MM_POR_PULGADA / o.ppp;
     double cambio = (usado - o.modulo_mm) / o.modulo_mm;
-    if (std::fabs(cambio) <= CAMBIO_AVISADO && puntos >= PUNTOS_LEGIBLES)
+    if (std::fabs(cambio) <= CAMBIO_AVISADO && enteros >= PUNTOS_LEGIBLES)
         return;
     informa(SALIDA_BIEN,
             "aviso: a %d ppp la barra estrecha mide %s mm (%.0f %s), no %s mm (%+.0f %%)%s", o.ppp,
-            milimetros(usado).c_str(), puntos, puntos == 1 ? "punto" : "puntos",
+            milimetros(usado).c_str(), enteros, enteros == 1 ? "punto" : "puntos",
             milimetros(o.modulo_mm).c_str(), cambio * 100,
-            puntos < PUNTOS_LEGIBLES ? "; con menos de 2 puntos el codigo puede no leerse" : "");
+            enteros < PUNTOS_LEGIBLES ? "; con menos de 2 puntos el codigo puede no leerse" : "");
 }
 
 int lee_opciones_etiqueta(const peticion &pedido, cb_opciones_imagen *opciones)
@@ -158,8 +165,9 @@ int lee_opciones_etiqueta(const peticion &pedido, cb_opciones_imagen *opciones)
         avisa_del_modulo(pedido, *opciones);
     // Without its font a label's digits come out in whatever fontconfig offers, often a thin
     // one.
+    int hay_letra = 1;
     if (resultado == SALIDA_BIEN && pedido.etiqueta && !pedido.sin_texto &&
-        cb_hay_letra_de_etiqueta() == 0)
+        cb_hay_letra_de_etiqueta(&hay_letra) == CB_BIEN && hay_letra == 0)
         informa(SALIDA_BIEN, "aviso: falta la letra DejaVu Sans (paquete fonts-dejavu-core); las "
                              "cifras de la etiqueta salen con otra");
     return resultado;
@@ -169,7 +177,7 @@ int comprueba_etiqueta_png(const peticion &pedido, const cb_opciones_imagen &opc
                            const int *elementos, int cuantos)
 {
     long ancho = 0, alto = 0;
-    if (!opciones.etiqueta || pedido.imagen[CB_FORMATO_PNG] == nullptr ||
+    if (!opciones.etiqueta || pedido.imagen[PEDIDO_PNG] == nullptr ||
         cb_tamano_etiqueta_png(elementos, cuantos, &opciones, &ancho, &alto) !=
             CB_ERROR_DEMASIADO_GRANDE)
         return SALIDA_BIEN;

@@ -21,10 +21,10 @@ static const tamano_hoja tamanos_hoja[] = {
 };
 
 // A sheet of one's own, each side in millimetres.
-constexpr double LADO_MINIMO_MM = 10;
-constexpr double LADO_MAXIMO_MM = 2000;
-constexpr int MAX_CELDAS_LADO = 100;
-constexpr int MAX_COPIAS = 10000;
+constexpr double LADO_MINIMO_MM = CB_MIN_LADO_HOJA_MM;
+constexpr double LADO_MAXIMO_MM = CB_MAX_LADO_HOJA_MM;
+constexpr int MAX_CELDAS_LADO = CB_MAX_CELDAS_LADO;
+constexpr int MAX_COPIAS = CB_MAX_COPIAS;
 constexpr const char *MARGEN_DEFECTO = "10";
 constexpr int LADOS_MARGEN = 4;
 
@@ -42,7 +42,7 @@ static const opcion_de_hoja opciones_de_hoja[] = {
 
 int comprueba_uso_hoja(const peticion &pedido)
 {
-    bool etiqueta_pdf = pedido.etiqueta && pedido.imagen[CB_FORMATO_PDF] != nullptr;
+    bool etiqueta_pdf = pedido.etiqueta && pedido.imagen[PEDIDO_PDF] != nullptr;
     if (pedido.hoja != nullptr && !etiqueta_pdf)
         return informa(SALIDA_USO, "'--hoja' necesita '--etiqueta' y '--pdf'");
     if (pedido.copias != nullptr && !etiqueta_pdf)
@@ -76,18 +76,18 @@ static bool lee_par(const char *texto, bool enteros, double *primero, double *se
     return lee_numero(antes.c_str(), enteros, primero) && lee_numero(x + 1, enteros, segundo);
 }
 
-static int lee_tamano(const char *texto, cb_hoja_etiquetas *h)
+static int lee_tamano(const char *texto, cb_opciones_imagen *h)
 {
     for (const tamano_hoja &t : tamanos_hoja) {
         if (strcasecmp(texto, t.nombre) == 0) {
-            h->ancho_mm = t.ancho_mm;
-            h->alto_mm = t.alto_mm;
+            h->hoja_ancho_mm = t.ancho_mm;
+            h->hoja_alto_mm = t.alto_mm;
             return SALIDA_BIEN;
         }
     }
-    if (lee_par(texto, false, &h->ancho_mm, &h->alto_mm) && h->ancho_mm >= LADO_MINIMO_MM &&
-        h->ancho_mm <= LADO_MAXIMO_MM && h->alto_mm >= LADO_MINIMO_MM &&
-        h->alto_mm <= LADO_MAXIMO_MM)
+    if (lee_par(texto, false, &h->hoja_ancho_mm, &h->hoja_alto_mm) &&
+        h->hoja_ancho_mm >= LADO_MINIMO_MM && h->hoja_ancho_mm <= LADO_MAXIMO_MM &&
+        h->hoja_alto_mm >= LADO_MINIMO_MM && h->hoja_alto_mm <= LADO_MAXIMO_MM)
         return SALIDA_BIEN;
     return informa(SALIDA_FALLO,
                    "'--hoja' necesita A4, A5, carta o ANCHOxALTO en milimetros, de %g a %g por "
@@ -95,7 +95,7 @@ static int lee_tamano(const char *texto, cb_hoja_etiquetas *h)
                    LADO_MINIMO_MM, LADO_MAXIMO_MM, visible(texto).c_str());
 }
 
-static int lee_rejilla(const char *texto, cb_hoja_etiquetas *h)
+static int lee_rejilla(const char *texto, cb_opciones_imagen *h)
 {
     double columnas = 1, filas = 1;
     if (texto == nullptr ||
@@ -128,18 +128,20 @@ static bool lee_margenes(const char *texto, double margen[LADOS_MARGEN])
     return true;
 }
 
-static int lee_margen(const char *texto, cb_hoja_etiquetas *h)
+static int lee_margen(const char *texto, cb_opciones_imagen *h)
 {
     const char *dado = texto != nullptr ? texto : MARGEN_DEFECTO;
     if (!lee_margenes(dado, h->margen_mm))
         return informa(SALIDA_FALLO,
                        "'--margen' necesita milimetros, uno o cuatro (SUP,DER,INF,IZQ), no %s",
                        visible(dado).c_str());
-    if (cb_ancho_celda(h) > 0 && cb_alto_celda(h) > 0)
+    // The library takes a sheet whose cells have room.
+    double ancho, alto;
+    if (cb_tamano_celda(h, &ancho, &alto) == CB_BIEN)
         return SALIDA_BIEN;
     return informa(SALIDA_FALLO, "los margenes %s no dejan sitio en una hoja de %s x %s mm",
-                   visible(dado).c_str(), milimetros(h->ancho_mm).c_str(),
-                   milimetros(h->alto_mm).c_str());
+                   visible(dado).c_str(), milimetros(h->hoja_ancho_mm).c_str(),
+                   milimetros(h->hoja_alto_mm).c_str());
 }
 
 static int lee_entero(const char *nombre, const char *texto, int maximo, int *valor)
@@ -156,7 +158,7 @@ static int lee_entero(const char *nombre, const char *texto, int maximo, int *va
 int lee_opciones_hoja(const peticion &pedido, cb_opciones_imagen *opciones)
 {
     opciones->copias = 1;
-    opciones->hoja = {};
+    opciones->columnas = 0;
     if (pedido.copias != nullptr) {
         int resultado = lee_entero("copias", pedido.copias, MAX_COPIAS, &opciones->copias);
         if (resultado != SALIDA_BIEN)
@@ -164,7 +166,8 @@ int lee_opciones_hoja(const peticion &pedido, cb_opciones_imagen *opciones)
     }
     if (pedido.hoja == nullptr)
         return SALIDA_BIEN;
-    cb_hoja_etiquetas h = {};
+    cb_opciones_imagen h = *opciones;
+    h.desde = 0;
     int resultado = lee_tamano(pedido.hoja, &h);
     if (resultado == SALIDA_BIEN)
         resultado = lee_rejilla(pedido.rejilla, &h);
@@ -176,7 +179,7 @@ int lee_opciones_hoja(const peticion &pedido, cb_opciones_imagen *opciones)
     if (resultado != SALIDA_BIEN)
         return resultado;
     h.desde = desde - 1;
-    opciones->hoja = h;
+    *opciones = h;
     return SALIDA_BIEN;
 }
 
@@ -185,14 +188,14 @@ constexpr double HOLGURA_MM = 1e-6;
 
 std::string motivo_celda(const cb_opciones_imagen &opciones, const int *elementos, int cuantos)
 {
-    const cb_hoja_etiquetas &h = opciones.hoja;
-    if (!opciones.etiqueta || h.columnas == 0)
+    if (!opciones.etiqueta || opciones.columnas == 0)
         return std::string();
-    double ancho = 0, alto = 0;
+    double ancho = 0, alto = 0, ancho_celda = 0, alto_celda = 0;
     cb_tamano_etiqueta_mm(elementos, cuantos, &opciones, &ancho, &alto);
-    if (ancho <= cb_ancho_celda(&h) + HOLGURA_MM && alto <= cb_alto_celda(&h) + HOLGURA_MM)
+    cb_tamano_celda(&opciones, &ancho_celda, &alto_celda);
+    if (ancho <= ancho_celda + HOLGURA_MM && alto <= alto_celda + HOLGURA_MM)
         return std::string();
     return "la etiqueta mide " + milimetros(ancho) + " x " + milimetros(alto) +
-           " mm y no cabe en la celda de la hoja, de " + milimetros(cb_ancho_celda(&h)) + " x " +
-           milimetros(cb_alto_celda(&h)) + " mm";
+           " mm y no cabe en la celda de la hoja, de " + milimetros(ancho_celda) + " x " +
+           milimetros(alto_celda) + " mm";
 }

@@ -2,9 +2,11 @@
 
 #include "consola.h"
 #include "estados.h"
+#include "fichero.h"
 #include "lotes.h"
 #include "mensajes.h"
 #include "modulos.h"
+#include "senales.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -91,7 +93,7 @@ static int imagenes_a_la_salida(const peticion &pedido)
 {
     int cuantas = 0;
     for (const char *ruta : pedido.imagen)
-        if (ruta != nullptr && cb_es_salida_estandar(ruta))
+        if (ruta != nullptr && es_salida_estandar(ruta))
             cuantas++;
     return cuantas;
 }
@@ -115,11 +117,29 @@ int comprueba_ficheros_distintos(const peticion &pedido,
             if (a == nullptr || b == nullptr)
                 continue;
             if ((es_lote(pedido) && strcmp(a, b) == 0) ||
-                cb_mismo_fichero(escritos[una].c_str(), escritos[otra].c_str()))
+                mismo_fichero(escritos[una].c_str(), escritos[otra].c_str()))
                 return informa(SALIDA_USO, "'%s' y '%s' escriben el mismo fichero: %s y %s",
                                nombre_imagen[una], nombre_imagen[otra], visible(a).c_str(),
                                visible(b).c_str());
         }
+    }
+    return SALIDA_BIEN;
+}
+
+// The formats' names as a message gives them, and the suffix each takes.
+static const char *const nombre_de_formato[] = {"", "PNG", "SVG", "PDF"};
+
+int comprueba_sufijos(const peticion &pedido, const std::string (&nombres)[NUM_FORMATOS])
+{
+    for (int formato = 0; formato < NUM_FORMATOS; formato++) {
+        if (pedido.imagen[formato] == nullptr)
+            continue;
+        int segun_nombre = cb_formato_de_nombre(nombres[formato].c_str());
+        if (segun_nombre != CB_FORMATO_SEGUN_NOMBRE && segun_nombre != FORMATO_DE_PEDIDO[formato])
+            return informa(SALIDA_USO, "'%s' escribe %s, y el nombre %s es de un %s",
+                           nombre_imagen[formato], nombre_de_formato[FORMATO_DE_PEDIDO[formato]],
+                           visible(pedido.imagen[formato]).c_str(),
+                           nombre_de_formato[segun_nombre]);
     }
     return SALIDA_BIEN;
 }
@@ -155,11 +175,13 @@ static int comprueba_combinacion(const peticion &pedido)
     for (int formato = 0; formato < NUM_FORMATOS; formato++)
         if (pedido.imagen[formato] != nullptr)
             escritos[formato] = pedido.imagen[formato];
-    return comprueba_ficheros_distintos(pedido, escritos);
+    int resultado = comprueba_sufijos(pedido, escritos);
+    return resultado != SALIDA_BIEN ? resultado : comprueba_ficheros_distintos(pedido, escritos);
 }
 
 std::string motivo_cifras(const char *cifras, cb_codigo *codigo)
 {
+    codigo->tamano = sizeof *codigo;
     switch (cb_codifica(cifras, codigo)) {
     case CB_BIEN:
         return std::string();
@@ -174,8 +196,11 @@ std::string motivo_cifras(const char *cifras, cb_codigo *codigo)
 
 std::string motivo_barras(const char *barras, cb_codigo *codigo, char *cifras)
 {
-    if (cb_decodifica(barras, codigo, cifras, CB_TAM_CIFRAS) == CB_BIEN)
+    codigo->tamano = sizeof *codigo;
+    if (cb_decodifica(barras, CB_DECODIFICA_LAXO, codigo) == CB_BIEN) {
+        memcpy(cifras, codigo->cifras, CB_TAM_CIFRAS);
         return std::string();
+    }
     return con_formato("el codigo de barras %s no esta bien formado: solo 0, 1 y 2, en grupos de "
                        "5, de 2 a %d grupos, con 20000 al principio y al final y ningun otro 2",
                        visible(barras).c_str(), CB_MAX_GRUPOS);
@@ -208,6 +233,8 @@ int numero_de_error(int error)
         return ELIBACC;
     case CB_ERROR_DEMASIADO_GRANDE:
         return EFBIG;
+    case CB_ERROR_ARGUMENTO:
+        return EINVAL;
     case CB_ERROR_ENLACE_AJENO:
         return FALLO_ENLACE_AJENO;
     case CB_ERROR_FIFO_AJENA:
@@ -224,6 +251,35 @@ static int comprueba(const std::string &motivo)
     return motivo.empty() ? SALIDA_BIEN : informa(SALIDA_FALLO, "%s", motivo.c_str());
 }
 
+cb_opciones_imagen opciones_en_formato(const cb_opciones_imagen &opciones, int formato)
+{
+    cb_opciones_imagen en_formato = opciones;
+    en_formato.formato = FORMATO_DE_PEDIDO[formato];
+    if (formato != PEDIDO_PDF) {
+        en_formato.columnas = 0;
+        en_formato.copias = 1;
+    }
+    return en_formato;
+}
+
+// A picture to its file, or to standard output, through the program's file layer. Returns 0
+// or the errno value of what failed.
+static int escribe_imagen(const char *ruta, int formato, const cb_opciones_imagen &opciones,
+                          const cb_codigo &codigo)
+{
+    destino d;
+    int fallo = es_salida_estandar(ruta) ? abre_salida_estandar(&d)
+                                         : abre_destino(ruta, &d, copia_atributos_del_programa);
+    if (fallo != 0)
+        return fallo;
+    cb_opciones_imagen en_formato = opciones_en_formato(opciones, formato);
+    int error =
+        cb_imagen_a_escritor(codigo.elementos, codigo.cuantos, &en_formato, escribe_en_destino, &d);
+    fallo = error == CB_BIEN ? 0 : d.error != 0 ? d.error : numero_de_error(error);
+    int al_cerrar = cierra_destino(&d, fallo == 0);
+    return fallo != 0 ? fallo : al_cerrar;
+}
+
 static int escribe_imagenes(const peticion &pedido, const cb_opciones_imagen &opciones,
                             const cb_codigo &codigo)
 {
@@ -231,13 +287,10 @@ static int escribe_imagenes(const peticion &pedido, const cb_opciones_imagen &op
         const char *ruta = pedido.imagen[formato];
         if (ruta == nullptr)
             continue;
-        cb_opciones_imagen en_formato = opciones;
-        en_formato.formato = formato;
-        int error = cb_imagen_a_fichero(codigo.elementos, codigo.cuantos, &en_formato, ruta);
-        if (error == CB_BIEN)
+        int fallo = escribe_imagen(ruta, formato, opciones, codigo);
+        if (fallo == 0)
             continue;
-        int fallo = numero_de_error(error);
-        if (cb_es_salida_estandar(ruta))
+        if (es_salida_estandar(ruta))
             return informa(SALIDA_FALLO, "no se puede escribir la imagen en la salida estandar: %s",
                            razon(fallo));
         return informa(SALIDA_FALLO, "no se puede escribir %s: %s", visible(ruta).c_str(),
@@ -321,13 +374,17 @@ int ejecuta_ordenes(int argc, char **argv)
         escribe_ayuda_o_version(pedido);
         return termina_salida(SALIDA_BIEN);
     }
-    cb_opciones_imagen opciones = {};
+    cb_opciones_imagen opciones;
+    cb_opciones_imagen_defecto(&opciones);
     if (resultado == SALIDA_BIEN)
         resultado = comprueba_combinacion(pedido);
     if (resultado == SALIDA_BIEN && es_lote(pedido))
         resultado = comprueba_lote(pedido);
     if (resultado == SALIDA_BIEN)
         resultado = lee_opciones_etiqueta(pedido, &opciones);
+    // A signal that ends the run removes the temporary files of the pictures in progress.
+    if (resultado == SALIDA_BIEN && alguna_imagen(pedido))
+        protege_el_programa();
     if (resultado == SALIDA_BIEN && es_lote(pedido))
         return termina_salida(ejecuta_lote(pedido, opciones));
     if (resultado == SALIDA_BIEN && lee_varias(pedido)) {

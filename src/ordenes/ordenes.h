@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-// The picture formats, CB_FORMATO_PNG to CB_FORMATO_PDF.
-constexpr int NUM_FORMATOS = 3;
+// The picture options, --png, --svg and --pdf, in that order; each writes its library
+// format (CB_FORMATO_PNG, ...).
+enum formato_pedido { PEDIDO_PNG, PEDIDO_SVG, PEDIDO_PDF, NUM_FORMATOS };
+constexpr int FORMATO_DE_PEDIDO[NUM_FORMATOS] = {CB_FORMATO_PNG, CB_FORMATO_SVG, CB_FORMATO_PDF};
 
 // What the command line asked for. A value is the argument as given, nullptr when its
 // option was not given.
@@ -19,7 +21,7 @@ struct peticion {
     // The files after --leer's, and --todos.
     std::vector<const char *> mas_lecturas;
     bool todos;
-    // The picture files, by format (CB_FORMATO_PNG, ...).
+    // The picture files, by format (PEDIDO_PNG, ...).
     const char *imagen[NUM_FORMATOS];
     // The label's options, as given.
     bool etiqueta;
@@ -43,9 +45,15 @@ struct peticion {
 
 // Why a value is no good for --cifras or --barras, as a message words it; empty for a
 // good one, whose code goes to *codigo and, for --barras, the digits of its groups to
-// cifras (room for CB_TAM_CIFRAS).
+// cifras (room for CB_TAM_CIFRAS). --barras reads as version 1 of the library did: a group
+// that is no digit's gives none, and the check digit is not verified.
 std::string motivo_cifras(const char *cifras, cb_codigo *codigo);
 std::string motivo_barras(const char *barras, cb_codigo *codigo, char *cifras);
+
+// A picture whose name's suffix names another format than its option's (--png x.svg): a
+// usage error, found before anything is written. nombres are the names given, or for a
+// batch a sample line's. Returns SALIDA_BIEN or the status, already reported.
+int comprueba_sufijos(const peticion &pedido, const std::string (&nombres)[NUM_FORMATOS]);
 
 // The texts of an answer, added to *texto: the groups of the code separated by one space,
 // or digits separated by one space.
@@ -78,8 +86,8 @@ int lee_opciones_etiqueta(const peticion &pedido, cb_opciones_imagen *opciones);
 bool lee_numero(const char *texto, bool entero, double *valor);
 
 // Checks the sheet's options of pedido, once the label's are read, and reads them into
-// opciones->hoja and opciones->copias. Returns SALIDA_BIEN, or the status of the error,
-// already reported.
+// the sheet's fields of *opciones and opciones->copias. Returns SALIDA_BIEN, or the status of the
+// error, already reported.
 int comprueba_uso_hoja(const peticion &pedido);
 int lee_opciones_hoja(const peticion &pedido, cb_opciones_imagen *opciones);
 // Why the code's label does not fit a cell of the sheet, as a message words it; empty when
@@ -109,3 +117,11 @@ int lee_imagenes(const char *const *rutas, int cuantas, bool todos);
 
 // The errno value that words the library's error code: errno itself for CB_ERROR_SISTEMA.
 int numero_de_error(int error);
+
+// The options for a picture of the format (PEDIDO_PNG, ...): a PNG or an SVG is one label,
+// and only a PDF takes the copies and the sheet.
+cb_opciones_imagen opciones_en_formato(const cb_opciones_imagen &opciones, int formato);
+
+// The file layer's hook that keeps a replaced file's ACL and extended attributes, through
+// the pictures' module, loaded from the program's modules' directory the first time.
+bool copia_atributos_del_programa(int viejo, int nuevo, const char *nombre);

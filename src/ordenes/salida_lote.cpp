@@ -1,7 +1,7 @@
 #include "salida_lote.h"
 
-#include "codigo_barras/codigo_barras.h"
 #include "consola.h"
+#include "senales.h"
 
 #include <algorithm>
 #include <atomic>
@@ -135,7 +135,7 @@ void prepara_salida_lote()
         c.terminal = isatty(c.descriptor) != 0;
     }
     largo_progreso.store(0);
-    cb_al_terminar_por_senal(escribe_lo_guardado);
+    al_terminar_por_senal(escribe_lo_guardado);
 }
 
 bool respuestas_a_tuberia()

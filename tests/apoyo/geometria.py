@@ -1,7 +1,7 @@
 """What the program's window shows and where: its title, place and sizes, the camera and
 the projection, the code's position, the element widths, the colours and the glyphs.
 
-The numbers are the program's own, from src/codigo/geometria.h, as the built
+The numbers are the program's own, from src/geometria/geometria.h, as the built
 geometria_ventana prints them: CODIGO_BARRAS_GEOMETRIA names it (CTest sets it, as it sets
 CODIGO_BARRAS), else build/geometria_ventana is used."""
 

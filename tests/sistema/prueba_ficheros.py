@@ -609,8 +609,9 @@ class PruebaFicheros(unittest.TestCase):
         def lote_por_un_enlace(d):
             os.mkdir(os.path.join(d, "a"))
             os.symlink("a", os.path.join(d, "b"))
-            return ["--pdf", os.path.join(d, "a", "{valor}.pdf"),
-                    "--svg", os.path.join(d, "b", "{valor}.pdf")], []
+            # Names without a suffix, which would name one format.
+            return ["--pdf", os.path.join(d, "a", "{valor}"),
+                    "--svg", os.path.join(d, "b", "{valor}")], []
 
         def hondo_nuevo(d):
             return ["--png", os.path.join(carpeta_honda(d), IMAGEN_HONDA)], []

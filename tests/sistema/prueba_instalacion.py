@@ -1,7 +1,7 @@
 """The library as a user installs and builds against it: `cmake --install` into a prefix of
 the test's own, the example of docs/ built with pkg-config as C99 and as C++ with every
-warning an error, and run; and the installed shared objects export what they should and
-resolve every symbol they use.
+warning an error, and run, plainly and under valgrind, which finds nothing lost; and the
+installed shared objects export what they should and resolve every symbol they use.
 
 Usage: prueba_instalacion.py CMAKE BUILD_TREE"""
 
@@ -30,7 +30,7 @@ class PruebaInstalacion(unittest.TestCase):
         subprocess.run([CMAKE, "--install", ARBOL, "--prefix", cls.prefijo], check=True,
                        capture_output=True)
         pcs = [os.path.join(d, f) for d, _, fs in os.walk(cls.prefijo) for f in fs
-               if f == "codigo-barras.pc"]
+               if f == "codigo_barras.pc"]
         assert len(pcs) == 1, pcs
         cls.entorno = dict(os.environ, PKG_CONFIG_PATH=os.path.dirname(pcs[0]))
         cls.libdir = cls.pkg_config("--variable=libdir")
@@ -41,7 +41,7 @@ class PruebaInstalacion(unittest.TestCase):
 
     @classmethod
     def pkg_config(cls, *argumentos):
-        return subprocess.run(["pkg-config", *argumentos, "codigo-barras"], check=True,
+        return subprocess.run(["pkg-config", *argumentos, "codigo_barras"], check=True,
                               capture_output=True, text=True, env=cls.entorno).stdout.split()
 
     def test_ejemplo(self):
@@ -61,6 +61,17 @@ class PruebaInstalacion(unittest.TestCase):
                                  (0, SALIDA_EJEMPLO, ""))
                 with open(os.path.join(trabajo, "etiqueta.png"), "rb") as f:
                     self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+                # After cb_termina, a leak checker finds nothing lost, fontconfig's cache
+                # included: what stays reachable is the loader's.
+                memcheck = subprocess.run(
+                    ["valgrind", "--leak-check=full",
+                     "--errors-for-leak-kinds=definite,indirect,possible",
+                     "--show-leak-kinds=definite,indirect,possible", "--error-exitcode=9",
+                     "-q", programa],
+                    cwd=trabajo, capture_output=True, text=True,
+                    env=dict(os.environ, LD_LIBRARY_PATH=self.libdir[0]))
+                self.assertEqual((memcheck.returncode, memcheck.stdout, memcheck.stderr),
+                                 (0, SALIDA_EJEMPLO, ""))
 
     def objetos_compartidos(self):
         return [os.path.join(d, f) for d, _, fs in os.walk(self.prefijo) for f in fs
@@ -80,7 +91,9 @@ class PruebaInstalacion(unittest.TestCase):
             with self.subTest(objeto=os.path.basename(objeto)):
                 simbolos = exportados(objeto)
                 self.assertTrue(simbolos)
-                self.assertEqual([s for s in simbolos if not s.startswith("cb_")], [])
+                # The library's version node is listed beside its symbols.
+                self.assertEqual([s for s in simbolos
+                                  if not s.startswith("cb_") and s != "CODIGO_BARRAS_2"], [])
                 ldd = subprocess.run(["ldd", "-r", objeto], capture_output=True, text=True,
                                      env=dict(os.environ, LD_LIBRARY_PATH=self.libdir[0]))
                 self.assertEqual(ldd.returncode, 0, ldd.stderr)

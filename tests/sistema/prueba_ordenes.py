@@ -258,7 +258,8 @@ class PruebaFicheros(unittest.TestCase):
         self.addCleanup(os.rmdir, self.raiz)
         monta_tmpfs(self.raiz, "256k")
         self.addCleanup(desmonta, self.raiz)
-        self.viejo = os.path.join(self.raiz, "codigo.png")
+        # No suffix: every format may be written to it (a name's suffix names its format).
+        self.viejo = os.path.join(self.raiz, "codigo")
         with open(self.viejo, "wb") as f:
             f.write(self.VIEJO)
         os.chmod(self.viejo, 0o640)
@@ -285,7 +286,7 @@ class PruebaFicheros(unittest.TestCase):
                 with open(self.viejo, "rb") as f:
                     self.assertTrue(f.read().startswith(firma))
                 self.assertEqual(os.stat(self.viejo).st_mode & 0o777, 0o640)
-                self.assertEqual(os.listdir(self.raiz), ["codigo.png"])
+                self.assertEqual(os.listdir(self.raiz), ["codigo"])
         nuevo = os.path.join(self.raiz, "nuevo.svg")
         proceso = subprocess.run(["sh", "-c", 'umask 027 && exec "$0" "$@"', comun.BINARIO,
                                   "--cifras", "1", "--svg", nuevo], capture_output=True,
@@ -296,13 +297,13 @@ class PruebaFicheros(unittest.TestCase):
     def test_sin_directorio(self):
         ruta = os.path.join(self.raiz, "no", "codigo.png")
         self.assertFallo(["--cifras", "12345", "--png", ruta], ruta, b"no existe el directorio")
-        self.assertIntacto(["codigo.png"])
+        self.assertIntacto(["codigo"])
 
     def test_es_un_directorio(self):
         os.mkdir(os.path.join(self.raiz, "dir"))
         ruta = os.path.join(self.raiz, "dir")
         self.assertFallo(["--barras", CODIGO_12345, "--svg", ruta], ruta, b"es un directorio")
-        self.assertIntacto(["codigo.png", "dir"])
+        self.assertIntacto(["codigo", "dir"])
 
     def test_solo_lectura(self):
         """Root ignores file modes: a read-only mount is what refuses it."""
@@ -311,7 +312,7 @@ class PruebaFicheros(unittest.TestCase):
             with self.subTest(formato=formato):
                 self.assertFallo(["--cifras", "12345", "--" + formato, self.viejo], self.viejo,
                                  b"sistema de ficheros de solo lectura")
-                self.assertIntacto(["codigo.png"])
+                self.assertIntacto(["codigo"])
 
     def test_disco_lleno(self):
         """The disk fills while the picture is written: the old file stays whole and the
@@ -333,7 +334,7 @@ class PruebaFicheros(unittest.TestCase):
         despues = os.path.join(self.raiz, "despues.pdf")
         self.assertFallo(["--pdf", despues, "--svg", malo, "--cifras", "1", "--png", bueno],
                          malo, b"no existe el directorio")
-        self.assertIntacto(["bueno.png", "codigo.png"])
+        self.assertIntacto(["bueno.png", "codigo"])
 
 
 if __name__ == "__main__":

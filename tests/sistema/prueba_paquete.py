@@ -36,14 +36,14 @@ PAQUETES = {
         "ficheros": [BINARIO, DIRECTORIO_MODULOS + "codigo_barras_ventana.so", PAGINA],
         "ejecutables": [BINARIO],
         "overrides": "paquete/lintian-overrides-programa",
-        "depende": [("the library", r"libcodigo-barras1"), ("GLUT", r"libglut[0-9.]*"),
+        "depende": [("the library", r"libcodigo-barras2"), ("GLUT", r"libglut[0-9.]*"),
                     ("GLU", r"libglu1-mesa"), ("C", r"libc6")],
     },
-    "libcodigo-barras1": {
+    "libcodigo-barras2": {
         "ficheros": [DIRECTORIO_MODULOS + "codigo_barras_imagen.so",
                      DIRECTORIO_MODULOS + "codigo_barras_lectura.so",
-                     DIRECTORIO_BIBLIOTECAS + "libcodigo_barras.so.1.0.0",
-                     DIRECTORIO_BIBLIOTECAS + "libcodigo_barras.so.1"],
+                     DIRECTORIO_BIBLIOTECAS + "libcodigo_barras.so.2.0.0",
+                     DIRECTORIO_BIBLIOTECAS + "libcodigo_barras.so.2"],
         "ejecutables": [],
         "overrides": "paquete/lintian-overrides-biblioteca",
         "depende": [("cairo", r"libcairo2"), ("libpng", r"libpng16-16"),
@@ -54,12 +54,19 @@ PAQUETES = {
     "libcodigo-barras-dev": {
         "ficheros": ["./usr/include/codigo_barras/codigo_barras.h",
                      DIRECTORIO_BIBLIOTECAS + "libcodigo_barras.so",
-                     DIRECTORIO_BIBLIOTECAS + "pkgconfig/codigo-barras.pc"],
+                     DIRECTORIO_BIBLIOTECAS + "pkgconfig/codigo_barras.pc",
+                     "./usr/share/doc/libcodigo-barras-dev/examples/ejemplo.c"],
         "ejecutables": [],
         "overrides": None,
-        "depende": [("the library", r"libcodigo-barras1")],
+        "depende": [("the library", r"libcodigo-barras2")],
     },
 }
+
+# The library's manual: a page for each group of calls (man/3), and a link to its group's
+# page for every other function the library exports.
+PAGINAS_3 = os.path.join(RAIZ, "man", "3")
+MANUAL_3 = "./usr/share/man/man3/%s.3.gz"
+VERSION_SIMBOLOS = "CODIGO_BARRAS_2"
 
 # gzip's header: flags at byte 3, whose bit 3 says an original name follows; the time at
 # bytes 4 to 7. gzip -n leaves both out, so that the same text gives the same bytes.
@@ -100,10 +107,27 @@ class PruebaPaquete(unittest.TestCase):
         cls.debs = {nombre: "%s/%s_%s_%s.deb" % (cls.directorio.name, nombre, VERSION,
                                                  cls.arquitectura)
                     for nombre in PAQUETES}
+        # Both libraries' packages unpacked, as an install would lay them.
+        cls.raiz = os.path.join(cls.directorio.name, "raiz")
+        for nombre in ("libcodigo-barras2", "libcodigo-barras-dev"):
+            dpkg_deb("-x", cls.debs[nombre], cls.raiz)
+        cls.biblioteca = os.path.join(cls.raiz, DIRECTORIO_BIBLIOTECAS[2:] % cls.multiarch,
+                                      "libcodigo_barras.so.2")
 
     @classmethod
     def tearDownClass(cls):
         cls.directorio.cleanup()
+
+    def exportados(self):
+        """(name, version) of each symbol the library defines in its dynamic table."""
+        objdump = subprocess.run(["objdump", "-T", self.biblioteca], check=True,
+                                 capture_output=True, text=True).stdout
+        simbolos = []
+        for linea in objdump.splitlines():
+            partes = linea.split()
+            if len(partes) >= 4 and partes[1] in "gw" and "*UND*" not in linea:
+                simbolos.append((partes[-1], partes[-2]))
+        return simbolos
 
     def campo(self, paquete, nombre):
         return dpkg_deb("-f", self.debs[paquete], nombre).decode().strip()
@@ -134,7 +158,7 @@ class PruebaPaquete(unittest.TestCase):
                                     "no %s in Depends: %s" % (patron, depends))
         # The program and the files to build against the library take this very library.
         for paquete in ("codigo-barras", "libcodigo-barras-dev"):
-            self.assertIn("libcodigo-barras1 (= %s)" % VERSION, self.campo(paquete, "Depends"))
+            self.assertIn("libcodigo-barras2 (= %s)" % VERSION, self.campo(paquete, "Depends"))
 
     def listado(self, paquete):
         # dpkg-deb -c lists like tar -tv: mode, owner, size, date, time, path (and, for a
@@ -146,11 +170,19 @@ class PruebaPaquete(unittest.TestCase):
                 ficheros[ruta.split(" -> ")[0]] = modo
         return ficheros
 
+    def manual_3(self):
+        paginas = {f[:-2] for f in os.listdir(PAGINAS_3) if f.endswith(".3")}
+        funciones = {nombre for nombre, _ in self.exportados() if nombre.startswith("cb_")}
+        return {MANUAL_3 % nombre for nombre in paginas | funciones}, paginas
+
     def test_ficheros(self):
+        manual_3, _ = self.manual_3()
         for paquete, datos in PAQUETES.items():
             with self.subTest(paquete=paquete):
                 ficheros = self.listado(paquete)
                 propios = {f % self.multiarch if "%s" in f else f for f in datos["ficheros"]}
+                if paquete == "libcodigo-barras-dev":
+                    propios |= manual_3
                 esperados = propios | {COPYRIGHT % paquete, CHANGELOG % paquete}
                 if datos["overrides"]:
                     esperados.add(OVERRIDES % paquete)
@@ -165,13 +197,60 @@ class PruebaPaquete(unittest.TestCase):
         """The library's package updates the loader's cache by libc's trigger, and names its
         SONAME in shlibs for the packages that link it."""
         control = tempfile.mkdtemp(dir=self.directorio.name)
-        subprocess.run(["dpkg-deb", "--control", self.debs["libcodigo-barras1"], control],
+        subprocess.run(["dpkg-deb", "--control", self.debs["libcodigo-barras2"], control],
                        check=True)
-        self.assertEqual(sorted(os.listdir(control)), ["control", "md5sums", "shlibs", "triggers"])
+        self.assertEqual(sorted(os.listdir(control)),
+                         ["control", "md5sums", "shlibs", "symbols", "triggers"])
         with open(os.path.join(control, "triggers")) as f:
             self.assertEqual(f.read(), "activate-noawait ldconfig\n")
         with open(os.path.join(control, "shlibs")) as f:
-            self.assertRegex(f.read(), r"^libcodigo_barras 1 libcodigo-barras1")
+            self.assertRegex(f.read(), r"^libcodigo_barras 2 libcodigo-barras2")
+
+    def test_simbolos_versionados(self):
+        """objdump -T: every symbol the library defines is a cb_ function under the version
+        node of its SONAME (and the node itself); the symbols file lists them all."""
+        exportados = self.exportados()
+        self.assertEqual({version for _, version in exportados}, {VERSION_SIMBOLOS})
+        self.assertEqual([n for n, _ in exportados
+                          if not n.startswith("cb_") and n != VERSION_SIMBOLOS], [])
+        with open(os.path.join(RAIZ, "paquete", "symbols")) as f:
+            lineas = f.read().splitlines()
+        self.assertEqual(lineas[0], "libcodigo_barras.so.2 libcodigo-barras2 #MINVER#")
+        listados = sorted(l.split()[0] for l in lineas[1:] if l.startswith(" "))
+        self.assertEqual(listados, sorted("%s@%s" % s for s in exportados))
+
+    def test_manual_y_ejemplo_instalados(self):
+        """The -dev package gives a C user the manual, each page and link readable by man
+        without a warning, and an example that builds against the unpacked packages with
+        pkg-config and runs."""
+        _, paginas = self.manual_3()
+        man3 = os.path.join(self.raiz, "usr", "share", "man", "man3")
+        for nombre in sorted(os.listdir(man3)):
+            with self.subTest(pagina=nombre):
+                man = subprocess.run(["man", "--warnings", "-l", os.path.join(man3, nombre)],
+                                     capture_output=True, text=True,
+                                     env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
+                self.assertEqual((man.returncode, man.stderr), (0, ""))
+                self.assertIn("NOMBRE", man.stdout)
+        self.assertIn("codigo_barras", paginas)
+        pc = os.path.join(os.path.dirname(self.biblioteca), "pkgconfig")
+        entorno = dict(os.environ, PKG_CONFIG_PATH=pc, PKG_CONFIG_SYSROOT_DIR=self.raiz,
+                       PKG_CONFIG_LIBDIR=pc)
+        banderas = subprocess.run(["pkg-config", "--cflags", "--libs", "codigo_barras"],
+                                  check=True, capture_output=True, text=True,
+                                  env=entorno).stdout.split()
+        ejemplo = os.path.join(self.raiz, "usr", "share", "doc", "libcodigo-barras-dev",
+                               "examples", "ejemplo.c")
+        programa = os.path.join(self.directorio.name, "ejemplo")
+        compila = subprocess.run(["cc", "-std=c99", "-Wall", "-Wextra", "-Werror", ejemplo,
+                                  *banderas, "-o", programa], capture_output=True, text=True)
+        self.assertEqual(compila.returncode, 0, compila.stderr)
+        trabajo = tempfile.mkdtemp(dir=self.directorio.name)
+        ejecucion = subprocess.run([programa], cwd=trabajo, capture_output=True, text=True,
+                                   env=dict(os.environ,
+                                            LD_LIBRARY_PATH=os.path.dirname(self.biblioteca)))
+        self.assertEqual((ejecucion.returncode, ejecucion.stderr), (0, ""))
+        self.assertTrue(ejecucion.stdout.endswith("1 2 3 4 5 3\n"), ejecucion.stdout)
 
     def contenido(self, paquete, ruta):
         arbol = tarfile.open(fileobj=io.BytesIO(dpkg_deb("--fsys-tarfile", self.debs[paquete])))

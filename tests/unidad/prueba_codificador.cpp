@@ -66,6 +66,7 @@ TEST_P(CodigoDeCifras, LaBibliotecaNoImprimeNadaYDaElMismoCodigo)
 {
     const CasoCifras &caso = GetParam();
     cb_codigo codigo;
+    codigo.tamano = sizeof codigo;
     int resultado = -1;
     EXPECT_EQ(impreso([&] { resultado = cb_codifica(caso.cifras, &codigo); }), "");
     ASSERT_EQ(resultado, CB_BIEN);

@@ -133,11 +133,12 @@ TEST_P(CifrasImpresas, LasCifrasSinTextoSonLasQueImprime)
 {
     auto [barras, digitos] = GetParam();
     ASSERT_TRUE(barras_bien_formadas(barras)) << barras;
+    // The command line reads bars as the library's lenient mode does.
     cb_codigo codigo;
-    char cifras[CB_TAM_CIFRAS];
-    ASSERT_EQ(cb_decodifica(barras, &codigo, cifras, sizeof cifras), CB_BIEN) << barras;
+    codigo.tamano = sizeof codigo;
+    ASSERT_EQ(cb_decodifica(barras, CB_DECODIFICA_LAXO, &codigo), CB_BIEN) << barras;
     std::string juntas;
-    for (const char *c = cifras; *c != '\0'; c++)
+    for (const char *c = codigo.cifras; *c != '\0'; c++)
         juntas += std::string(1, *c) + " ";
     EXPECT_EQ(juntas, digitos);
 }

@@ -3,6 +3,7 @@
 // it, the label's with etiqueta (read back by pdfinfo).
 #include "codigo_barras/codigo_barras.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -56,21 +57,28 @@ int png_en_memoria(const std::vector<int> &elementos, const cb_opciones_imagen &
     return error;
 }
 
-// A PDF of many pages written through the careful file layer.
+// A PDF of many pages written to a stream of the C library.
 struct hoja_en_fichero {
-    cb_fichero *fichero = nullptr;
+    FILE *fichero = nullptr;
     cb_hoja *hoja = nullptr;
+    static int escribe(void *cierre, const unsigned char *datos, size_t largo)
+    {
+        return fwrite(datos, 1, largo, static_cast<FILE *>(cierre)) == largo ? 0 : EIO;
+    }
     int abre(const std::string &ruta, const cb_opciones_imagen &opciones)
     {
-        int error = cb_fichero_abre(ruta.c_str(), &fichero);
+        fichero = fopen(ruta.c_str(), "wb");
+        if (fichero == nullptr)
+            return CB_ERROR_SISTEMA;
         cb_opciones_imagen o = en_formato(opciones, CB_FORMATO_PDF);
-        return error != CB_BIEN ? error : cb_hoja_abre(&o, cb_fichero_escribe, fichero, &hoja);
+        return cb_hoja_abre(&o, escribe, fichero, &hoja);
     }
     int cierra()
     {
         int error = cb_hoja_cierra(hoja);
-        int al_cerrar = cb_fichero_cierra(fichero, error == CB_BIEN);
-        return error != CB_BIEN ? error : al_cerrar;
+        if (fclose(fichero) != 0 && error == CB_BIEN)
+            error = CB_ERROR_SISTEMA;
+        return error;
     }
 };
 

@@ -2,15 +2,17 @@
 #pragma once
 
 #include "codigo_barras/codigo_barras.h"
-#include "fichero.h"
+#include "fallos.h"
 #include "valores.h"
 
 #include <cerrno>
 #include <new>
 
 // 0 is CB_BIEN; ENOMEM, CB_ERROR_MEMORIA; ELIBACC, CB_ERROR_MODULO; the file layer's own
-// refusals their codes; any other value, CB_ERROR_SISTEMA with errno set to it.
-inline int error_de_sistema(int numero)
+// refusals their codes; any other value,
+// CB_ERROR_SISTEMA with errno set to it. Not for a caller's writer, whose every failure is
+// CB_ERROR_SISTEMA (see escritor_vigilado).
+inline cb_error error_de_sistema(int numero)
 {
     switch (numero) {
     case 0:
@@ -40,19 +42,15 @@ inline bool codigo_valido(const int *elementos, int cuantos)
 }
 
 // No exception leaves the C API: in a catch block, the error code of the one caught (memory
-// that ran out is CB_ERROR_MEMORIA), or as an errno value for a writer.
-inline int numero_de_excepcion()
+// that ran out is CB_ERROR_MEMORIA).
+inline cb_error error_de_excepcion()
 {
     try {
         throw;
     } catch (const std::bad_alloc &) {
-        return ENOMEM;
+        return CB_ERROR_MEMORIA;
     } catch (...) {
-        return EIO;
+        errno = EIO;
+        return CB_ERROR_SISTEMA;
     }
-}
-
-inline int error_de_excepcion()
-{
-    return error_de_sistema(numero_de_excepcion());
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "codigo_barras/codigo_barras.h"
+#include "valores.h"
 
 constexpr char TITULO_VENTANA[] = "Codigo de barras";
 
@@ -29,12 +30,13 @@ constexpr float INICIO_CODIGO = -11.0f;
 constexpr float PIE_BARRA = -2.0f;
 constexpr float CABEZA_BARRA = 2.0f;
 
-constexpr float ANCHO_CERO = 0.25f;
 // One narrow width of the layout (cb_disposicion) in world units: the narrowest element.
-constexpr float ANCHO_MODULO = ANCHO_CERO;
-constexpr float ANCHO_UNO = 0.5f;
-constexpr float ANCHO_DOS = 1.0f;
-constexpr float ANCHO_SEPARADOR = 0.25f;
+// Every element and the separator are whole narrow widths, as the code's table has them.
+constexpr float ANCHO_MODULO = 0.25f;
+constexpr float ANCHO_CERO = ANCHO_MODULO * MODULOS_ELEMENTO[CB_ESTRECHO];
+constexpr float ANCHO_UNO = ANCHO_MODULO * MODULOS_ELEMENTO[CB_ANCHO];
+constexpr float ANCHO_DOS = ANCHO_MODULO * MODULOS_ELEMENTO[CB_DELIMITADOR];
+constexpr float ANCHO_SEPARADOR = ANCHO_MODULO * MODULOS_SEPARADOR;
 
 // Grey levels: the bars are black and the spaces, separators and background white.
 constexpr int NEGRO = 0;
