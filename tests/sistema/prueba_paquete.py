@@ -226,8 +226,13 @@ class PruebaPaquete(unittest.TestCase):
         _, paginas = self.manual_3()
         man3 = os.path.join(self.raiz, "usr", "share", "man", "man3")
         for nombre in sorted(os.listdir(man3)):
+            ruta = os.path.join(man3, nombre)
             with self.subTest(pagina=nombre):
-                man = subprocess.run(["man", "--warnings", "-l", os.path.join(man3, nombre)],
+                # A link leads to a group's page, in the same directory.
+                if os.path.islink(ruta):
+                    self.assertIn(os.readlink(ruta)[:-len(".3.gz")], paginas)
+                    continue
+                man = subprocess.run(["man", "--warnings", "-l", ruta],
                                      capture_output=True, text=True,
                                      env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
                 self.assertEqual((man.returncode, man.stderr), (0, ""))
