@@ -1,48 +1,91 @@
-// The native side of bench/web.py: the reader's search, lee_codigos_de_pixeles (what the
-// library's every-code reading of grey pixels runs, and what the web page's WebAssembly
-// build calls), on the frames of a file of raw grey 640 x 480 frames, round after round.
-// Prints one line a round: the milliseconds per frame, of wall time and of the processor's
-// time (steadier on a busy machine), and the codes found in all frames.
-#include "lectura.h"
+// The reader on camera frames: each frame of the corpus (tests/unidad/escenas.cpp) read as a
+// frame and as a still, against touching every pixel of the frame once, in the same run.
+// With --ronda NAME, one frame read once of each kind, for callgrind's instruction counts
+// (bench/fotogramas.sh).
+#include "escenas.h"
 
-#include <chrono>
-#include <ctime>
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
 #include <vector>
+
+// The bare reference: every pixel read once, their sum kept so that the loop stays.
+__attribute__((noinline)) unsigned long toca_pixeles(const imagen_gris &imagen)
+{
+    unsigned long suma = 0;
+    for (unsigned char p : imagen.pixeles)
+        suma += p;
+    return suma;
+}
+
+__attribute__((noinline)) bool lee_fotograma(const imagen_gris &imagen, codigo_leido *leido)
+{
+    return lee_codigo(imagen, leido, MODO_FOTOGRAMA);
+}
+
+__attribute__((noinline)) bool lee_foto(const imagen_gris &imagen, codigo_leido *leido)
+{
+    return lee_codigo(imagen, leido, MODO_FOTO);
+}
+
+// The thread's processor time, in milliseconds: on a shared machine, less disturbed by the
+// others than the wall clock (their runs still evict its caches).
+static double ahora()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 int main(int argc, char **argv)
 {
-    if (argc != 5) {
-        fprintf(stderr, "uso: fotogramas FICHERO ANCHO ALTO RONDAS\n");
-        return 2;
-    }
-    int ancho = atoi(argv[2]), alto = atoi(argv[3]), rondas = atoi(argv[4]);
-    FILE *f = fopen(argv[1], "rb");
-    if (f == nullptr) {
-        perror(argv[1]);
-        return 1;
-    }
-    std::vector<unsigned char> datos;
-    unsigned char bloque[1 << 16];
-    for (size_t n; (n = fread(bloque, 1, sizeof bloque, f)) > 0;)
-        datos.insert(datos.end(), bloque, bloque + n);
-    fclose(f);
-    size_t tamano = static_cast<size_t>(ancho) * alto;
-    size_t cuantos = datos.size() / tamano;
-    for (int r = 0; r < rondas; r++) {
-        auto inicio = std::chrono::steady_clock::now();
-        std::clock_t cpu = std::clock();
-        size_t hallados = 0;
-        for (size_t k = 0; k < cuantos; k++) {
-            std::vector<codigo_en_imagen> codigos;
-            lee_codigos_de_pixeles(datos.data() + k * tamano, ancho, alto,
-                                   static_cast<size_t>(ancho), &codigos);
-            hallados += codigos.size();
+    const char *solo = argc > 2 && strcmp(argv[1], "--ronda") == 0 ? argv[2] : nullptr;
+    int rondas = argc > 2 && strcmp(argv[1], "--rondas") == 0 ? atoi(argv[2]) : 5;
+    volatile unsigned long sumidero = 0;
+    double peor[3] = {0, 0, 0};
+    std::string cual[3];
+    for (const caso_corpus &caso : corpus_lectura(true)) {
+        if ((caso.e.ancho != 640 && caso.e.ancho != 1280) ||
+            (solo != nullptr && caso.nombre != solo))
+            continue;
+        imagen_gris imagen = dibuja_escena(caso.e);
+        codigo_leido leido;
+        if (solo != nullptr) {
+            sumidero = sumidero + toca_pixeles(imagen);
+            lee_fotograma(imagen, &leido);
+            lee_foto(imagen, &leido);
+            return 0;
         }
-        std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - inicio;
-        double ms_cpu = 1000.0 * static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
-        printf("%.3f %.3f %zu\n", ms.count() / cuantos, ms_cpu / cuantos, hallados);
+        // Each the least of its rounds: the machine is shared, and the least is the
+        // figure least disturbed by others.
+        double t[3] = {1e9, 1e9, 1e9};
+        bool leidos[2] = {false, false};
+        for (int r = 0; r < rondas; r++) {
+            double inicio = ahora();
+            sumidero = sumidero + toca_pixeles(imagen);
+            t[0] = std::min(t[0], ahora() - inicio);
+            inicio = ahora();
+            leidos[0] = lee_fotograma(imagen, &leido);
+            t[1] = std::min(t[1], ahora() - inicio);
+            if (r == 0) {
+                inicio = ahora();
+                leidos[1] = lee_foto(imagen, &leido);
+                t[2] = ahora() - inicio;
+            }
+        }
+        printf("%-26s touch %6.3f ms  frame %7.2f ms (%s)  still %7.1f ms (%s)\n",
+               caso.nombre.c_str(), t[0], t[1], leidos[0] ? "read" : "refused", t[2],
+               leidos[1] ? "read" : "refused");
+        for (int k = 0; k < 3; k++)
+            if (t[k] > peor[k]) {
+                peor[k] = t[k];
+                cual[k] = caso.nombre;
+            }
     }
+    if (solo == nullptr)
+        printf("worst: touch %.3f ms (%s), frame %.2f ms (%s), still %.1f ms (%s)\n", peor[0],
+               cual[0].c_str(), peor[1], cual[1].c_str(), peor[2], cual[2].c_str());
     return 0;
 }

@@ -1,8 +1,8 @@
 """The web page's figures, each against a reference measured in the same run.
 
-- The reader on 640 x 480 frames: the page's WebAssembly build (bench/fotogramas.js, in
+- The reader on 640 x 480 frames: the page's WebAssembly build (bench/fotogramas_web.js, in
   node, Chromium's engine) against the native build of the same sources
-  (bench/fotogramas.cpp), on the same frames, in alternating rounds: the median time per
+  (bench/fotogramas_web.cpp), on the same frames, in alternating rounds: the median time per
   frame of each and their ratio (the aim is at most 2). The frames: the program's label
   (docs/etiqueta_12345.png) placed, turned, blurred and shrunk over a noisy gradient, and
   frames with no code (bars of random widths), as a phone's camera gives them.
@@ -74,7 +74,7 @@ def lector(args, temporal):
     ordenes = {"native (same sources, g++ -O2)": [args.nativo, *tamano],
                "WebAssembly (node %s)" % subprocess.run(
                    ["node", "--version"], capture_output=True, text=True).stdout.strip():
-               ["node", os.path.join(comun.RAIZ, "bench", "fotogramas.js"), args.pagina, *tamano,
+               ["node", os.path.join(comun.RAIZ, "bench", "fotogramas_web.js"), args.pagina, *tamano,
                 str(MODO_FOTO)]}
     medidas = {nombre: [] for nombre in ordenes}
     for _ in range(args.rondas):

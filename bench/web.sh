@@ -12,6 +12,6 @@ bash web/construye.sh "$temporal/pagina" >/dev/null
 mapfile -t fuentes < <(bash web/fuentes.sh)
 # The project's optimised build's flags.
 g++ -std=c++17 -O2 -g1 -DNDEBUG -DVERSION_BIBLIOTECA='"bench"' -Iinclude -Isrc/codigo \
-    -Isrc/lectura "${fuentes[@]}" bench/fotogramas.cpp -o "$temporal/fotogramas"
+    -Isrc/lectura "${fuentes[@]}" bench/fotogramas_web.cpp -o "$temporal/fotogramas"
 PYTHONPATH=$raiz/tests /usr/bin/python3 bench/web.py --pagina "$temporal/pagina" \
     --nativo "$temporal/fotogramas" "$@"

@@ -1,51 +1,22 @@
 // Fuzzing harness for the console phase: each input is one whole dialogue, typed on
 // standard input as from a pipe.
 //
-// It links the program's library and puts its own in place of the two functions of
-// src/consola/proceso.cpp:
-//  - fin_del_proceso throws, which brings control back here instead of ending the process;
-//  - reserva notes every block, so that what the program allocates and never frees is
-//    freed after every run.
-// It stands in for the window phase too, which is where an accepted conversion goes.
-// Standard input and output are in-memory files; what the program prints and how it ends
-// are compared with the model of the dialogue, and any difference is a crash for the
-// fuzzer, like a sanitizer report.
+// It links the program's library as the program does: the dialogue returns how the program
+// would end, and its buffers, which the program never frees, are freed after every run
+// (libera_dialogo). It stands in for the window phase, which is where an accepted
+// conversion goes. Standard input and output are in-memory files; what the program prints
+// and how it ends are compared with the model of the dialogue, and any difference is a
+// crash for the fuzzer, like a sanitizer report.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <vector>
 
-#include "dialogo.h"
 #include "consola.h"
+#include "dialogo.h"
 #include "modelo_dialogo.h"
-
-namespace
-{
-
-struct FinDelProceso {
-    int estado;
-};
-
-std::vector<void *> reservados;
-
-} // namespace
-
-void fin_del_proceso(int estado)
-{
-    throw FinDelProceso{estado};
-}
-
-void *reserva(unsigned long bytes)
-{
-    void *memoria = malloc(bytes);
-    if (memoria == nullptr)
-        fin_del_proceso(EXIT_FAILURE);
-    reservados.push_back(memoria);
-    return memoria;
-}
 
 // The state that the process starts with: the reader's, and the globals that start at zero.
 static void reinicia_programa()
@@ -58,17 +29,13 @@ static void reinicia_programa()
     contador_de_doses = 0;
 }
 
-// What main does after the dialogue: the window phase, here a mark of having reached it.
-// Writing to an in-memory file cannot fail, so main's check of the output has nothing to
-// find.
+// What main does with the dialogue: its status, or the window phase, here a mark of having
+// reached it. Writing to an in-memory file cannot fail, so main's check of the output has
+// nothing to find.
 static int ejecuta_dialogo()
 {
-    try {
-        dialogo_de_consola();
-        return FIN_EN_LA_VENTANA;
-    } catch (const FinDelProceso &fin_proceso) {
-        return fin_proceso.estado;
-    }
+    int estado;
+    return dialogo_de_consola(&estado) ? FIN_EN_LA_VENTANA : estado;
 }
 
 static std::string salida_capturada()
@@ -120,9 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *datos, size_t largo)
     int estado = ejecuta_dialogo();
     fflush(stdout);
 
-    for (void *memoria : reservados)
-        free(memoria);
-    reservados.clear();
+    libera_dialogo();
 
     ResultadoDialogo esperado = modela_dialogo(datos, largo);
     std::string salida = salida_capturada();

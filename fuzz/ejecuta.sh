@@ -28,7 +28,7 @@ imagen)
     # Room for a small picture in the plain PNM formats.
     corpus=build/corpus_imagen semillas=semillas_imagen prefijo=build/hallazgos/imagen-
     opciones=(-max_len=40000)
-    fuentes=(../src/lectura/carga.cpp ../src/lectura/perfil.cpp ../src/lectura/lector.cpp) ;;
+    fuentes=(../src/lectura/cargadores.cpp ../src/lectura/bordes.cpp ../src/lectura/anchos.cpp ../src/lectura/forma.cpp ../src/lectura/lector.cpp) ;;
 *)
     echo "unknown target '$objetivo': consola or imagen" >&2
     exit 2 ;;

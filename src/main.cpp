@@ -1,5 +1,6 @@
 #include "consola.h"
 #include "dialogo.h"
+#include "estados.h"
 #include "modulos.h"
 #include "ordenes.h"
 
@@ -9,9 +10,10 @@ int main(int argc, char **argv)
     if (hay_ordenes(argc, argv))
         return ejecuta_ordenes(argc, argv);
 
-    dialogo_de_consola();
-
-    termina_si_no_se_pudo_escribir();
+    int estado;
+    if (!dialogo_de_consola(&estado))
+        return estado;
+    if (no_se_pudo_escribir())
+        return SALIDA_FALLO;
     abre_ventana_del_modulo(&argc, argv, fin, final_codigo);
-    return 0;
 }

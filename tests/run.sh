@@ -6,17 +6,12 @@ raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$raiz"
 
 # Every Debian package the builds and the tests use (herramientas/paquetes.txt).
-paquetes=(programa pruebas)
+paquetes=(programa pruebas python)
 
-# CTest runs the Python tests with the interpreter CMake finds. The python3 first on PATH
-# may not be Debian's, and Debian's python3-pexpect serves /usr/bin/python3 alone: keep the
-# one on PATH if it has pexpect, else use Debian's, and hand CMake the one chosen.
-if python3 -c 'import pexpect' 2>/dev/null; then
-    python=$(python3 -c 'import sys; print(sys.executable)')
-else
-    python=/usr/bin/python3
-    paquetes+=(python3-pexpect)
-fi
+# CTest runs the Python tests, and the plain build makes the Python module, with Debian's
+# /usr/bin/python3: the python3 first on PATH may be another, and Debian's python3-* packages
+# (pexpect, pytest, Dask) serve /usr/bin/python3 alone. CMake is handed it.
+python=/usr/bin/python3
 
 bash herramientas/instala_paquetes.sh "${paquetes[@]}"
 
@@ -32,10 +27,11 @@ opciones=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHD
           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DCODIGO_BARRAS_TESTS=ON
           -DPython3_EXECUTABLE="$python")
 # The sanitizers' build, the slower to compile by far, makes each library one unit (CMake's
-# unity build), which takes a quarter less; the plain build compiles as the program ships.
+# unity build), which takes a quarter less; the plain build compiles as the program ships,
+# with the Python module, which an interpreter without the sanitizers could not load.
 # A third, small tree builds the library, its modules and the one test of eight threads with
 # ThreadSanitizer (which does not go with AddressSanitizer), and runs that test alone.
-declare -A propias=([build]=-DCODIGO_BARRAS_BENCH=ON
+declare -A propias=([build]="-DCODIGO_BARRAS_BENCH=ON -DCODIGO_BARRAS_PYTHON=ON"
                     [build-san]="-DCODIGO_BARRAS_SANITIZERS=ON -DCMAKE_UNITY_BUILD=ON"
                     [build-tsan]="-DCODIGO_BARRAS_TSAN=ON -DCMAKE_UNITY_BUILD=ON")
 arboles=(build build-san build-tsan)

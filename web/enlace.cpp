@@ -13,6 +13,7 @@
 #include "imagen.h"
 #include "lectura.h"
 #include "medidas_etiqueta.h"
+#include "modulo_lectura.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -199,9 +200,10 @@ EXPORTA const char *web_celda(double ancho_mm, double alto_mm, int columnas, int
 // CB_MODO_FOTOGRAMA.
 EXPORTA const char *web_lee(const unsigned char *pixeles, int ancho, int alto, int modo)
 {
-    (void)modo; // the search has one way of reading yet
     std::vector<codigo_en_imagen> codigos;
-    lee_codigos_de_pixeles(pixeles, ancho, alto, static_cast<size_t>(ancho), &codigos);
+    if (modo == CB_MODO_FOTO || modo == CB_MODO_FOTOGRAMA)
+        lee_codigos_de_pixeles(pixeles, ancho, alto, static_cast<size_t>(ancho), &codigos,
+                               static_cast<modo_lectura>(modo));
     respuesta = "[";
     for (size_t k = 0; k < codigos.size(); k++) {
         const codigo_en_imagen &c = codigos[k];

@@ -7,7 +7,7 @@ importScripts("codigo_barras.js");
 // the camera's frames and a photo each take theirs.
 const CB_MODO_FOTO = 0;
 const CB_MODO_FOTOGRAMA = 1;
-const MODO_CAMARA = CB_MODO_FOTO;
+const MODO_CAMARA = CB_MODO_FOTOGRAMA;
 
 const listo = CodigoBarras();
 let reservado = 0;

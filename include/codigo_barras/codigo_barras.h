@@ -72,7 +72,9 @@ typedef enum cb_error {
     CB_ERROR_MEMORIA,           /* memory ran out */
     CB_ERROR_SISTEMA,           /* a system call or the caller's writer failed: see errno */
     CB_ERROR_MODULO,            /* the pictures' or the reader's code could not be loaded */
-    CB_ERROR_DEMASIADO_GRANDE,  /* a picture past the limits, or sizes whose product overflows */
+    CB_ERROR_DEMASIADO_GRANDE,  /* a picture past the limits (a JPEG of more scans
+                                   than CB_MAX_PASADAS_JPEG too), or sizes whose
+                                   product overflows */
     CB_ERROR_NO_ES_IMAGEN,      /* neither PNG, JPEG nor PNM */
     CB_ERROR_IMAGEN_CORTADA,    /* a picture whose data ends too soon */
     CB_ERROR_IMAGEN_DANADA,     /* a picture whose data is wrong */
@@ -348,6 +350,9 @@ CB_PUBLICA cb_error cb_protege_temporales(void);
 #define CB_MAX_PIXELES_LECTURA 64000000L
 #define CB_MAX_LADO_LECTURA_PNG 1000000L
 #define CB_MAX_BYTES_LECTURA (1024UL * 1024 * 1024)
+/* The most scans of a progressive JPEG read (common files have about ten); past them the
+ * reading fails with CB_ERROR_DEMASIADO_GRANDE. */
+#define CB_MAX_PASADAS_JPEG 500
 
 /* A picture is read in any light (dark bars on light or light on dark), turned by any angle,
  * blurred, noisy or small, down to about 1.2 pixels a narrow element. A reading is given only

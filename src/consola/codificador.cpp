@@ -1,5 +1,6 @@
 #include "consola.h"
 #include "dialogo.h"
+#include "estados.h"
 
 #include <cstdio>
 
@@ -13,7 +14,8 @@ bool cifras_aceptables(const char *cadena)
     return error == CB_BIEN || error == CB_ERROR_SIN_CIFRAS;
 }
 
-static void lee_cifras(char *cadena)
+// False at the end of input.
+static bool lee_cifras(char *cadena)
 {
     int lectura;
     do {
@@ -21,8 +23,9 @@ static void lee_cifras(char *cadena)
         descarta_pendiente();
         lectura = lee_palabra(cadena, TAM_CADENA);
         if (lectura == LECTURA_FIN)
-            termina_por_fin_de_entrada();
+            return false;
     } while (lectura != LECTURA_BIEN || !cifras_aceptables(cadena));
+    return true;
 }
 
 // Character i of the digit string (counted from 1) becomes group i, written and printed by
@@ -46,9 +49,10 @@ void escribe_codigo(const char *cadena, int *cifras, int *suma)
            cb_control_de_suma(*suma));
 }
 
-void codifica_cifras(char *cadena, int *cifras, int *suma)
+int codifica_cifras(char *cadena, int *cifras, int *suma)
 {
-    lee_cifras(cadena);
+    if (!lee_cifras(cadena))
+        return termina_por_fin_de_entrada();
     escribe_codigo(cadena, cifras, suma);
-    termina_codigo();
+    return termina_codigo() ? SIGUE_EL_DIALOGO : SALIDA_FALLO;
 }

@@ -17,8 +17,9 @@ int lee_entero(int *valor);
 int lee_palabra(char *destino, size_t capacidad);
 void lee_caracter();
 
-// Prints a line break and ends with SALIDA_RECHAZO (see termina()).
-[[noreturn]] void termina_por_fin_de_entrada();
+// At the end of input at a prompt: prints a line break and gives the status to end with,
+// SALIDA_RECHAZO (see estado_final()).
+int termina_por_fin_de_entrada();
 
 // Makes standard output an unbuffered stream that waits while a non-blocking descriptor is
 // full and counts only a real write error as lost output. main calls it before printing.
@@ -42,17 +43,24 @@ bool salida_a_media_linea();
 // message starts a line of its own.
 void aviso_en_linea_propia();
 
-// Ends with estado, or with 1 when anything written to standard output was lost: a script
-// must be able to tell lost output from the end of input or a rejected code.
-[[noreturn]] void termina(int estado);
+// The status to end with: estado, or 1 when anything written to standard output was lost,
+// so that a script can tell lost output from the end of input or a rejected code.
+int estado_final(int estado);
 
 // A dialogue that could not be written out (a full disk, a closed standard output, a reader
-// gone) did not give the user the code, and must not end as a success behind a window.
-void termina_si_no_se_pudo_escribir();
+// gone) did not give the user the code, and must not end as a success behind a window:
+// whether that happened.
+bool no_se_pudo_escribir();
 
 // Forgets whatever has been received and not taken, and that input has ended, as when the
 // process starts: for running the dialogue again in the same process.
 void reinicia_entrada();
 
-// The menu, the option and the conversion chosen, up to the code that the window draws.
-void dialogo_de_consola();
+// The menu, the option and the conversion chosen, up to the code that the window draws:
+// true when the code is ready for the window (fin, final_codigo); false when the dialogue
+// ends the program, with the status to end with in *estado (main returns it).
+bool dialogo_de_consola(int *estado);
+
+// Frees the dialogue's buffers and the finished code: for running the dialogue again in the
+// same process, as a fuzzing target does.
+void libera_dialogo();

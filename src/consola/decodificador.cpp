@@ -92,23 +92,23 @@ void escribe_cifras(const char *cadena, char *grupo)
 // The program waits for one more line before it ends, so that the message is read: a
 // console window that closes with the program would take it away at once. The rest of the
 // refused line is dropped first, so that only a line typed after the message ends the wait.
-[[noreturn]] static void rechaza()
+static int rechaza()
 {
     printf("\n        Codigo de barras introducido incorrecto. Fin de programa\n");
     descarta_pendiente();
     lee_caracter();
-    termina(SALIDA_RECHAZO);
+    return estado_final(SALIDA_RECHAZO);
 }
 
-void decodifica_barras(char *cadena, char *grupo)
+int decodifica_barras(char *cadena, char *grupo)
 {
     printf("\n        Escriba el codigo de barras: \n\n        ");
     descarta_pendiente();
     int lectura = lee_palabra(cadena, TAM_CADENA);
     if (lectura == LECTURA_FIN)
-        termina_por_fin_de_entrada();
+        return termina_por_fin_de_entrada();
     if (lectura != LECTURA_BIEN || !barras_bien_formadas(cadena))
-        rechaza();
+        return rechaza();
     escribe_cifras(cadena, grupo);
-    termina_codigo();
+    return termina_codigo() ? SIGUE_EL_DIALOGO : SALIDA_FALLO;
 }

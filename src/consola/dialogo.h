@@ -36,20 +36,25 @@ constexpr int TAM_CIFRAS = 100;
 void convierte_y_escribe_barras(int digito, int grupo);
 void delimitador(int grupo);
 
-// Copies the first final_codigo elements of final into a new fin.
-void termina_codigo();
+// Copies the first final_codigo elements of final into a new fin; false when memory ran
+// out.
+bool termina_codigo();
+
+// The conversions return SIGUE_EL_DIALOGO when the code is ready for the window, or the
+// status the program ends with.
+constexpr int SIGUE_EL_DIALOGO = 256;
 
 // Digit string encoder (option 1). Two delimiter groups and the check digit group leave
 // room for this many digits.
 constexpr int MAX_CIFRAS = CB_MAX_CIFRAS;
 bool cifras_aceptables(const char *cadena);
-void codifica_cifras(char *cadena, int *cifras, int *suma);
+int codifica_cifras(char *cadena, int *cifras, int *suma);
 void escribe_codigo(const char *cadena, int *cifras, int *suma);
 
 // Bar string decoder (option 2).
 extern int error;
 extern int contador_de_doses;
-void decodifica_barras(char *cadena, char *grupo);
+int decodifica_barras(char *cadena, char *grupo);
 bool barras_bien_formadas(const char *cadena);
 void escribe_cifras(const char *cadena, char *grupo);
 void convierte_y_escribe_decimal(int n);
@@ -57,8 +62,5 @@ void convierte_y_escribe_decimal(int n);
 constexpr int NINGUNA_CIFRA = -1;
 int cifra_de_valor(int n);
 
-// Heap allocation that ends the process with status 1 when memory runs out.
+// Heap allocation; nullptr when memory runs out, which ends the dialogue with status 1.
 void *reserva(unsigned long bytes);
-
-// Ends the process with that status; every end of the console dialogue goes through it.
-[[noreturn]] void fin_del_proceso(int estado);

@@ -40,8 +40,11 @@ void delimitador(int grupo)
     imprime_grupo(cb_patron_delimitador());
 }
 
-void termina_codigo()
+bool termina_codigo()
 {
     fin = static_cast<int *>(reserva(sizeof(int) * final_codigo));
+    if (fin == nullptr)
+        return false;
     memcpy(fin, final, sizeof(int) * final_codigo);
+    return true;
 }

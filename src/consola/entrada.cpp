@@ -141,10 +141,10 @@ void lee_caracter()
         toma();
 }
 
-void termina_por_fin_de_entrada()
+int termina_por_fin_de_entrada()
 {
     fputs("\n", stdout);
-    termina(SALIDA_RECHAZO);
+    return estado_final(SALIDA_RECHAZO);
 }
 
 void reinicia_entrada()

@@ -83,13 +83,12 @@ void aviso_en_linea_propia()
         fputc('\n', stderr);
 }
 
-void termina(int estado)
+int estado_final(int estado)
 {
-    fin_del_proceso(error_de_salida() != 0 ? SALIDA_PERDIDA : estado);
+    return error_de_salida() != 0 ? SALIDA_PERDIDA : estado;
 }
 
-void termina_si_no_se_pudo_escribir()
+bool no_se_pudo_escribir()
 {
-    if (error_de_salida() != 0)
-        termina(SALIDA_PERDIDA);
+    return error_de_salida() != 0;
 }

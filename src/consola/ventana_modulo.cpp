@@ -86,8 +86,8 @@ void abre_ventana_del_modulo(int *argc, char **argv, int *codigo, int cuantos)
     if (simbolo == nullptr) {
         aviso_en_linea_propia();
         fprintf(stderr, "%s: no se puede abrir la ventana: %s\n", PROGRAMA, fallo.c_str());
-        fin_del_proceso(SALIDA_FALLO);
+        exit(SALIDA_FALLO);
     }
     reinterpret_cast<abre_ventana_modulo>(simbolo)(argc, argv, codigo, cuantos, &servicios);
-    fin_del_proceso(SALIDA_BIEN);
+    exit(SALIDA_BIEN);
 }

@@ -6,10 +6,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 constexpr double PI = 3.14159265358979323846;
 
 // ---- Profiles along scan lines.
+
+// The grey picture as the search reads it, in place: rows `paso` bytes apart. The caller's
+// pixels are read where they lie, not copied: a frame costs no memory of its own.
+struct vista {
+    const unsigned char *pixeles;
+    int ancho, alto;
+    size_t paso;
+};
 
 // A line through a point, in the direction (cos angulo, sin angulo).
 struct linea {
@@ -17,13 +26,13 @@ struct linea {
     double angulo;
 };
 
-static float muestra(const imagen_gris &imagen, double x, double y)
+static float muestra(const vista &imagen, double x, double y)
 {
     int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
     double fx = x - x0, fy = y - y0;
-    const unsigned char *p = imagen.pixeles.data() + static_cast<size_t>(y0) * imagen.ancho + x0;
+    const unsigned char *p = imagen.pixeles + static_cast<size_t>(y0) * imagen.paso + x0;
     double arriba = p[0] + fx * (p[1] - p[0]);
-    double abajo = p[imagen.ancho] + fx * (p[imagen.ancho + 1] - p[imagen.ancho]);
+    double abajo = p[imagen.paso] + fx * (p[imagen.paso + 1] - p[imagen.paso]);
     return static_cast<float>(arriba + fy * (abajo - arriba));
 }
 
@@ -47,7 +56,7 @@ constexpr int GROSOR = 1;
 
 // paso: the distance between samples along the line (a pixel, or less for codes of narrow
 // modules); *primero_t: the line's t at the profile's first sample.
-static void perfil_de_linea(const imagen_gris &imagen, const linea &l, double paso,
+static void perfil_de_linea(const vista &imagen, const linea &l, double paso,
                             std::vector<float> *perfil, double *primero_t)
 {
     perfil->clear();
@@ -88,11 +97,14 @@ struct umbral {
     // Tried on the lines over the whole picture too, and not only where edges run parallel:
     // there the lines are many and mostly cross no code.
     bool en_barrido;
+    // Tried on a video frame: the most lenient choice, which costs the most on lines of
+    // noise, is left to stills.
+    bool en_fotograma;
 };
-constexpr umbral UMBRALES[] = {{10, 0.3f, true, true},
-                               {10, 0.3f, false, false},
-                               {5, 0.12f, true, true},
-                               {3, 0.05f, true, false}};
+constexpr umbral UMBRALES[] = {{10, 0.3f, true, true, true},
+                               {10, 0.3f, false, false, true},
+                               {5, 0.12f, true, true, true},
+                               {3, 0.05f, true, false, false}};
 constexpr int VENTANA_BORDES = 20;
 // Sharpening: a Gaussian of one sample, three samples either side.
 constexpr float REFUERZO_NITIDEZ = 3.0f;
@@ -127,6 +139,7 @@ static bool bordes_densos(const std::vector<float> &perfil)
 constexpr int LARGO_MINIMO = 30;
 
 struct busqueda {
+    std::vector<float> linea; // a line's whole profile
     std::vector<float> perfil;
     std::vector<float> reducido;
     bool barriendo = false;
@@ -139,8 +152,10 @@ struct busqueda {
     int mejor = -1;
     // Every code, not only the first: where each reading lies, and the search goes on.
     bool todos = false;
-    // Whether lines may be read on the finer profile too.
+    // Whether lines may be read from the fitted shape, and on the finer profile too.
+    bool forma = false;
     bool fino = false;
+    modo_lectura modo = MODO_FOTO;
     std::vector<codigo_en_imagen> lugares;
 };
 
@@ -151,6 +166,15 @@ static bool iguales(const codigo_leido &a, const codigo_leido &b)
     return a.cuantas == b.cuantas && std::equal(a.cifras, a.cifras + a.cuantas, b.cifras);
 }
 
+constexpr double HOLGURA_MISMO = 1.2;
+
+// The height of the bars where they could be followed (alto not 0), else a quarter of the
+// code's length.
+static double alto_de(const codigo_en_imagen &c)
+{
+    return c.alto > 0 ? c.alto : c.largo / 4;
+}
+
 // Whether point x, y lies within the code at c (its box grown by `holgura`).
 static bool dentro_de(const codigo_en_imagen &c, double x, double y, double holgura)
 {
@@ -158,16 +182,22 @@ static bool dentro_de(const codigo_en_imagen &c, double x, double y, double holg
     double a_lo_largo = ex * std::cos(c.angulo) + ey * std::sin(c.angulo);
     double a_traves = -ex * std::sin(c.angulo) + ey * std::cos(c.angulo);
     return std::fabs(a_lo_largo) <= holgura * c.largo / 2 &&
-           std::fabs(a_traves) <= holgura * c.alto / 2;
+           std::fabs(a_traves) <= holgura * alto_de(c) / 2;
 }
 
-// Looking for every code, a reading agrees only with one of the same code in the same place:
-// a sheet may hold the same code twice.
+// Looking for every code, a reading agrees only with one of the same code in the same place
+// (either's middle within the other, a line along the bars' very end within the code
+// read across their middle): a sheet may hold the same code twice. A place whose
+// bars could not be followed gives way to one whose could.
 static void vota(busqueda *b, const codigo_leido &leido, const codigo_en_imagen &lugar)
 {
     for (size_t k = 0; k < b->lecturas.size(); k++) {
+        codigo_en_imagen &antes = b->lugares[k];
         if (iguales(b->lecturas[k], leido) &&
-            (!b->todos || dentro_de(b->lugares[k], lugar.x, lugar.y, 1))) {
+            (!b->todos || dentro_de(antes, lugar.x, lugar.y, HOLGURA_MISMO) ||
+             dentro_de(lugar, antes.x, antes.y, HOLGURA_MISMO))) {
+            if (antes.alto == 0 && lugar.alto > 0)
+                antes = lugar;
             if (++b->votos[k] >= VOTOS_NECESARIOS && b->mejor < 0 && !b->todos)
                 b->mejor = static_cast<int>(k);
             return;
@@ -194,12 +224,11 @@ static bool alguno_confirmado(const busqueda &b)
 // Where a code read along line l lies: its middle, its length and direction along the line,
 // and the height of its bars, followed from the start delimiter's wide bar along the
 // direction across the line while it stays on the bar's side of halfway to the white.
-constexpr double MODULOS_FIJOS = 17; // both delimiters and the end's separator
-constexpr double MODULOS_POR_CIFRA = 8;
 constexpr double ALTO_MAXIMO_PASOS = 4000;
+constexpr float CONTRASTE_ALTO = 40;
 
-static codigo_en_imagen lugar_de(const imagen_gris &imagen, const linea &l, double inicio_t,
-                                 double fin_t, const codigo_leido &leido)
+static codigo_en_imagen lugar_de(const vista &imagen, const linea &l, double inicio_t, double fin_t,
+                                 const codigo_leido &leido)
 {
     double dx = std::cos(l.angulo), dy = std::sin(l.angulo);
     codigo_en_imagen lugar;
@@ -210,7 +239,7 @@ static codigo_en_imagen lugar_de(const imagen_gris &imagen, const linea &l, doub
     lugar.largo = std::fabs(fin_t - inicio_t);
     lugar.angulo = l.angulo;
     double hacia = fin_t >= inicio_t ? 1 : -1;
-    double modulo = lugar.largo / (MODULOS_FIJOS + MODULOS_POR_CIFRA * leido.cuantas);
+    double modulo = lugar.largo / modulos_del_codigo(leido.cuantas);
     auto dentro = [&](double x, double y) {
         return x >= 0 && y >= 0 && x < imagen.ancho - 1 && y < imagen.alto - 1;
     };
@@ -218,10 +247,13 @@ static codigo_en_imagen lugar_de(const imagen_gris &imagen, const linea &l, doub
     double by = l.y + (inicio_t + hacia * 2 * modulo) * dy;
     double mx = l.x + (inicio_t - hacia * 1.5 * modulo) * dx;
     double my = l.y + (inicio_t - hacia * 1.5 * modulo) * dy;
-    lugar.alto = lugar.largo / 4; // when the bar cannot be followed
+    lugar.alto = 0; // when the bar cannot be followed
     if (!dentro(bx, by) || !dentro(mx, my))
         return lugar;
     float barra = muestra(imagen, bx, by), blanco = muestra(imagen, mx, my);
+    // A line that crosses the bars at their very end samples no bar there to follow.
+    if (std::fabs(blanco - barra) < CONTRASTE_ALTO)
+        return lugar;
     float mitad = (barra + blanco) / 2;
     double alcance[2] = {0, 0}; // across the line, either way
     for (int lado = 0; lado < 2; lado++) {
@@ -252,7 +284,7 @@ static bool lee_perfil(busqueda *b, const std::vector<float> &perfil, bool fino,
     extremos_de_perfil(perfil.data(), static_cast<int>(perfil.size()), minimo, VENTANA_BORDES,
                        &b->extremos);
     for (const umbral &u : UMBRALES) {
-        if (b->barriendo && !u.en_barrido)
+        if ((b->barriendo && !u.en_barrido) || (b->modo == MODO_FOTOGRAMA && !u.en_fotograma))
             continue;
         bordes_de_extremos(perfil.data(), static_cast<int>(perfil.size()), b->extremos, u.minimo,
                            u.relativo, u.a_media_altura, &b->bordes);
@@ -294,15 +326,16 @@ static void aviva(const std::vector<float> &perfil, double sigma, std::vector<fl
     }
 }
 
-static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
+// The code along one line whose profile, a sample a pixel, is in b->perfil; remuestrea(paso,
+// &perfil) samples the line again every paso pixels, for the finer profile. True with the
+// reading and the step of the profile it was read on (*escala: 1, 2 or 4 pixels, or
+// PASO_FINO).
+template <typename Remuestrea>
+static bool lectura_de_linea(busqueda *b, Remuestrea remuestrea, codigo_leido *leido,
+                             double *escala_leida)
 {
-    double primero = 0;
-    perfil_de_linea(imagen, l, 1, &b->perfil, &primero);
-    codigo_leido leido;
-    // A sample of a profile at escala back to the line's t.
-    auto a_t = [&](double k, double escala) { return primero + k * escala + (escala - 1) / 2.0; };
     auto lee = [&](const std::vector<float> &perfil, double escala) {
-        if (!lee_perfil(b, perfil, escala < 1, &leido))
+        if (!lee_perfil(b, perfil, escala < 1, leido))
             return false;
         // Blur can turn a group's edges into another digit's, on every line alike, and a
         // wrong check digit into a right one: a line whose profile's shape gives other
@@ -314,11 +347,10 @@ static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
                              &b->bordes);
             if (codigo_por_forma(b->perfil.data(), static_cast<int>(b->perfil.size()), b->bordes,
                                  &forma, false) &&
-                !iguales(forma, leido))
+                !iguales(forma, *leido))
                 return false;
         }
-        vota(b, leido,
-             lugar_de(imagen, l, a_t(leido.inicio, escala), a_t(leido.fin, escala), leido));
+        *escala_leida = escala;
         return true;
     };
     for (int escala : ESCALAS) {
@@ -334,36 +366,86 @@ static void lee_linea(const imagen_gris &imagen, const linea &l, busqueda *b)
             perfil = &b->reducido;
         }
         if (static_cast<int>(perfil->size()) < LARGO_MINIMO)
-            return;
+            return false;
         if (lee(*perfil, escala))
-            return;
+            return true;
     }
     if (b->barriendo)
-        return;
+        return false;
     // Strong blur leaves narrow elements faint beside wide ones: the line once more with
     // the difference from its own blur added back.
     aviva(b->perfil, 1, &b->reducido);
     if (lee(b->reducido, 1))
-        return;
+        return true;
     // Blur of most of a module leaves narrow elements without edges: the profile's shape,
     // on the lines of the best cells only, as the finer profile.
-    if (!b->fino)
-        return;
+    if (!b->forma)
+        return false;
     bordes_de_perfil(b->perfil.data(), static_cast<int>(b->perfil.size()), UMBRALES[0].minimo,
                      UMBRALES[0].relativo, VENTANA_BORDES, false, &b->bordes);
-    if (codigo_por_forma(b->perfil.data(), static_cast<int>(b->perfil.size()), b->bordes, &leido)) {
-        vota(b, leido, lugar_de(imagen, l, a_t(leido.inicio, 1), a_t(leido.fin, 1), leido));
-        return;
+    if (codigo_por_forma(b->perfil.data(), static_cast<int>(b->perfil.size()), b->bordes, leido)) {
+        *escala_leida = 1;
+        return true;
     }
-    if (!bordes_densos(b->perfil))
-        return;
-    perfil_de_linea(imagen, l, PASO_FINO, &b->perfil, &primero);
+    if (!b->fino || !bordes_densos(b->perfil))
+        return false;
+    remuestrea(PASO_FINO, &b->perfil);
     if (lee(b->perfil, PASO_FINO))
-        return;
+        return true;
     for (double sigma : SIGMAS_NITIDEZ_FINA) {
         aviva(b->perfil, sigma, &b->reducido);
         if (lee(b->reducido, PASO_FINO))
+            return true;
+    }
+    return false;
+}
+
+// Looking for every code, a line across a row of a sheet crosses many: once one is read, the
+// stretches of the line before and after it are read again, at most this many times a line.
+constexpr int MAX_TRAMOS = 64;
+
+static void lee_linea(const vista &imagen, const linea &l, busqueda *b)
+{
+    double primero = 0, primero_fino = 0;
+    perfil_de_linea(imagen, l, 1, &b->linea, &primero);
+    // Stretches of the line still to read, as samples of b->linea from and to.
+    std::vector<std::pair<size_t, size_t>> tramos = {{0, b->linea.size()}};
+    for (int leidos = 0; !tramos.empty() && leidos < MAX_TRAMOS; leidos++) {
+        auto [desde, hasta] = tramos.back();
+        tramos.pop_back();
+        b->perfil.assign(b->linea.begin() + static_cast<long>(desde),
+                         b->linea.begin() + static_cast<long>(hasta));
+        double inicio_tramo = primero + static_cast<double>(desde);
+        // Structured bindings are captured by copy: C++17 lets no lambda name them otherwise.
+        auto remuestrea = [&, desde = desde, hasta = hasta](double paso,
+                                                            std::vector<float> *perfil) {
+            perfil_de_linea(imagen, l, paso, perfil, &primero_fino);
+            // The same stretch of the line.
+            long salta =
+                std::max(0L, static_cast<long>(std::ceil((inicio_tramo - primero_fino) / paso)));
+            long quedan = static_cast<long>(std::floor((hasta - desde - 1) / paso)) + 1;
+            salta = std::min(salta, static_cast<long>(perfil->size()));
+            perfil->erase(perfil->begin(), perfil->begin() + salta);
+            if (static_cast<long>(perfil->size()) > quedan)
+                perfil->resize(static_cast<size_t>(quedan));
+            primero_fino += salta * paso;
+        };
+        codigo_leido leido;
+        double escala = 1;
+        if (!lectura_de_linea(b, remuestrea, &leido, &escala))
+            continue;
+        // A sample of the profile read back to the line's t.
+        double base = escala < 1 ? primero_fino : inicio_tramo;
+        auto a_t = [&](double k) { return base + k * escala + (escala - 1) / 2.0; };
+        double t0 = a_t(leido.inicio), t1 = a_t(leido.fin);
+        vota(b, leido, lugar_de(imagen, l, t0, t1, leido));
+        if (!b->todos)
             return;
+        double antes = std::min(t0, t1) - primero, despues = std::max(t0, t1) - primero;
+        if (antes > static_cast<double>(desde) + LARGO_MINIMO)
+            tramos.push_back({desde, static_cast<size_t>(antes)});
+        if (despues + LARGO_MINIMO < static_cast<double>(hasta))
+            tramos.push_back({static_cast<size_t>(despues) + 1, hasta});
     }
 }
 
@@ -410,15 +492,15 @@ struct celda {
     linea l;
 };
 
-static std::vector<celda> celdas_con_bordes(const imagen_gris &imagen, size_t maximo)
+static std::vector<celda> celdas_con_bordes(const vista &imagen, size_t maximo)
 {
     int columnas = imagen.ancho / LADO_CELDA, filas = imagen.alto / LADO_CELDA;
     std::vector<celda> candidatas;
     if (columnas == 0 || filas == 0)
         return candidatas;
     std::vector<long> sxx(static_cast<size_t>(columnas)), syy(sxx.size()), sxy(sxx.size());
-    const unsigned char *p = imagen.pixeles.data();
-    size_t ancho = static_cast<size_t>(imagen.ancho);
+    const unsigned char *p = imagen.pixeles;
+    size_t ancho = imagen.paso;
     int muestras = (LADO_CELDA / PASO_GRADIENTE) * (LADO_CELDA / PASO_GRADIENTE);
     for (int fc = 0; fc < filas; fc++) {
         std::fill(sxx.begin(), sxx.end(), 0);
@@ -467,10 +549,10 @@ constexpr int ANGULOS_BARRIDO = 36;
 constexpr double MUESTRAS_BARRIDO = 2e6;
 constexpr double PASO_MINIMO = 3;
 
-static void barre(const imagen_gris &imagen, busqueda *b)
+static void barre(const vista &imagen, double muestras, busqueda *b)
 {
     double area = static_cast<double>(imagen.ancho) * imagen.alto;
-    double paso = std::max(PASO_MINIMO, area * ANGULOS_BARRIDO / MUESTRAS_BARRIDO);
+    double paso = std::max(PASO_MINIMO, area * ANGULOS_BARRIDO / muestras);
     b->barriendo = true;
     double cx = imagen.ancho / 2.0, cy = imagen.alto / 2.0;
     double radio = std::hypot(cx, cy);
@@ -513,7 +595,7 @@ constexpr double ALCANCE_CERCA = 64;
 constexpr int BORDES_CERCA = 4;
 constexpr float PARTE_DE_LA_MAYOR = 0.3f;
 
-static bool bordes_cerca(const imagen_gris &imagen, const linea &l)
+static bool bordes_cerca(const vista &imagen, const linea &l)
 {
     double dx = std::cos(l.angulo), dy = std::sin(l.angulo);
     std::vector<float> perfil;
@@ -538,46 +620,68 @@ static bool bordes_cerca(const imagen_gris &imagen, const linea &l)
     return cuantos >= BORDES_CERCA;
 }
 
-static void busca(const imagen_gris &imagen, busqueda *b)
+// What each mode tries: the cells read, those whose lines are turned and moved too, those
+// read from the fitted shape, whether on the finer profile too, and the samples of the lines
+// over the whole picture. A frame keeps to a video frame's budget: fewer cells, the shape on
+// the very best only, no finer profile, a sparse sweep (whole on a small picture); a code it
+// misses, the next frame reads.
+struct limites {
+    size_t candidatas, candidatas_todos, variadas, con_forma;
+    bool perfil_fino;
+    double muestras_barrido;
+};
+constexpr limites LIMITES[] = {
+    /* MODO_FOTO */ {MAX_CANDIDATAS, MAX_CANDIDATAS_TODOS, MAX_VARIADAS, MAX_CELDAS_FINAS, true,
+                     MUESTRAS_BARRIDO},
+    /* MODO_FOTOGRAMA */ {60, 2000, 15, 1, false, 3e4},
+};
+
+static void busca(const vista &imagen, busqueda *b)
 {
     if (imagen.ancho < 2 * GROSOR + 3 || imagen.alto < 2 * GROSOR + 3)
         return;
+    const limites &limite = LIMITES[b->modo];
     std::vector<celda> candidatas =
-        celdas_con_bordes(imagen, b->todos ? MAX_CANDIDATAS_TODOS : MAX_CANDIDATAS);
+        celdas_con_bordes(imagen, b->todos ? limite.candidatas_todos : limite.candidatas);
     for (size_t k = 0; k < candidatas.size(); k++) {
         const celda &c = candidatas[k];
         if (b->todos && en_codigo_hallado(*b, c.l))
             continue;
-        b->fino = k < MAX_CELDAS_FINAS;
+        b->forma = k < limite.con_forma;
+        b->fino = b->forma && limite.perfil_fino;
         if (!ya_leida(b, c.l) && bordes_cerca(imagen, c.l))
             lee_linea(imagen, c.l, b);
         if (b->mejor >= 0)
             break;
     }
     // Turned a little and moved across, for codes whose cells gave a rough direction.
-    size_t variadas = b->todos ? candidatas.size() : std::min(candidatas.size(), MAX_VARIADAS);
+    size_t variadas = b->todos ? candidatas.size() : std::min(candidatas.size(), limite.variadas);
     for (size_t k = 0; k < variadas && b->mejor < 0; k++) {
         const linea &l = candidatas[k].l;
-        b->fino = k < MAX_CELDAS_FINAS;
+        b->forma = k < limite.con_forma;
+        b->fino = b->forma && limite.perfil_fino;
         if ((b->todos && en_codigo_hallado(*b, l)) || !bordes_cerca(imagen, l))
             continue;
+        // Every cell's, when every code is wanted: a line close to one read already (in a
+        // picture of stripes, most of them) gives what that one gave.
+        auto variada = [&](const linea &v) {
+            if (b->mejor < 0 && !(b->todos && ya_leida(b, v)))
+                lee_linea(imagen, v, b);
+        };
         for (double giro : GIROS)
-            if (b->mejor < 0)
-                lee_linea(imagen, {l.x, l.y, l.angulo + giro}, b);
+            variada({l.x, l.y, l.angulo + giro});
         for (double d : DESPLAZAMIENTOS)
-            if (b->mejor < 0)
-                lee_linea(imagen,
-                          {l.x - d * std::sin(l.angulo), l.y + d * std::cos(l.angulo), l.angulo},
-                          b);
+            variada({l.x - d * std::sin(l.angulo), l.y + d * std::cos(l.angulo), l.angulo});
     }
-    b->fino = false;
+    b->forma = b->fino = false;
     if (b->mejor < 0 && !alguno_confirmado(*b))
-        barre(imagen, b);
+        barre(imagen, limite.muestras_barrido, b);
 }
 
-bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido)
+static bool lee_codigo_en(const vista &imagen, codigo_leido *leido, modo_lectura modo)
 {
     busqueda b;
+    b.modo = modo;
     busca(imagen, &b);
     if (b.mejor < 0)
         return false;
@@ -585,15 +689,19 @@ bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido)
     return true;
 }
 
-void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codigos)
+static void lee_codigos_en(const vista &imagen, std::vector<codigo_en_imagen> *codigos,
+                           modo_lectura modo)
 {
     codigos->clear();
     busqueda b;
+    b.modo = modo;
     b.todos = true;
     busca(imagen, &b);
     for (size_t k = 0; k < b.lugares.size(); k++)
-        if (confirmado(b, k))
+        if (confirmado(b, k)) {
             codigos->push_back(b.lugares[k]);
+            codigos->back().alto = alto_de(b.lugares[k]);
+        }
     // Reading order: rows from the top, a code joining the row of the first one when their
     // middles are within half a code's height; left to right within a row.
     std::sort(codigos->begin(), codigos->end(),
@@ -618,29 +726,58 @@ void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codig
     codigos->swap(distintos);
 }
 
-// The rows copied one after another, as the search reads them.
-static imagen_gris de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso)
+// A picture of the loaders, or the caller's rows; none when the sizes make no picture.
+static vista vista_de(const imagen_gris &imagen)
 {
-    imagen_gris imagen;
-    if (ancho <= 0 || alto <= 0 || paso < static_cast<size_t>(ancho))
-        return imagen;
-    imagen.ancho = ancho;
-    imagen.alto = alto;
-    imagen.pixeles.resize(static_cast<size_t>(ancho) * alto);
-    for (int y = 0; y < alto; y++)
-        std::copy_n(pixeles + y * paso, ancho,
-                    imagen.pixeles.begin() + static_cast<long>(y) * ancho);
-    return imagen;
+    return {imagen.pixeles.data(), imagen.ancho, imagen.alto, static_cast<size_t>(imagen.ancho)};
+}
+
+static bool vista_valida(const vista &v)
+{
+    return v.pixeles != nullptr && v.ancho > 0 && v.alto > 0 &&
+           v.paso >= static_cast<size_t>(v.ancho);
+}
+
+bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido, modo_lectura modo)
+{
+    vista v = vista_de(imagen);
+    return vista_valida(v) && lee_codigo_en(v, leido, modo);
+}
+
+void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codigos,
+                 modo_lectura modo)
+{
+    codigos->clear();
+    vista v = vista_de(imagen);
+    if (vista_valida(v))
+        lee_codigos_en(v, codigos, modo);
 }
 
 bool lee_codigo_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
-                           codigo_leido *leido)
+                           codigo_leido *leido, modo_lectura modo)
 {
-    return lee_codigo(de_pixeles(pixeles, ancho, alto, paso), leido);
+    vista v = {pixeles, ancho, alto, paso};
+    return vista_valida(v) && lee_codigo_en(v, leido, modo);
 }
 
 void lee_codigos_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
-                            std::vector<codigo_en_imagen> *codigos)
+                            std::vector<codigo_en_imagen> *codigos, modo_lectura modo)
 {
-    lee_codigos(de_pixeles(pixeles, ancho, alto, paso), codigos);
+    codigos->clear();
+    vista v = {pixeles, ancho, alto, paso};
+    if (vista_valida(v))
+        lee_codigos_en(v, codigos, modo);
+}
+
+bool codigo_de_linea(const std::vector<float> &perfil,
+                     const std::function<void(double, std::vector<float> *)> &remuestrea,
+                     modo_lectura modo, codigo_leido *leido)
+{
+    busqueda b;
+    b.modo = modo;
+    b.forma = true;
+    b.fino = LIMITES[modo].perfil_fino;
+    b.perfil = perfil;
+    double escala = 1;
+    return lectura_de_linea(&b, remuestrea, leido, &escala);
 }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "codigo_barras/codigo_barras.h"
+#include "modulo_lectura.h"
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 // One byte a pixel, 0 black and 255 white, row after row.
@@ -21,8 +23,12 @@ enum resultado_carga {
     CARGA_CORTADA,
     CARGA_DANADA,
     CARGA_DEMASIADO_GRANDE,
-    CARGA_LADO_EXCESIVO, // a PNG side past libpng's limit of LADO_MAXIMO_PNG
+    CARGA_LADO_EXCESIVO,      // a PNG side past libpng's limit of LADO_MAXIMO_PNG
+    CARGA_DEMASIADAS_PASADAS, // a progressive JPEG of more than MAX_PASADAS_JPEG scans
 };
+// The most scans of a progressive JPEG read: the limit libjpeg-turbo's own TurboJPEG API sets
+// when asked to limit them.
+constexpr int MAX_PASADAS_JPEG = CB_MAX_PASADAS_JPEG;
 constexpr long LADO_MAXIMO_PNG = CB_MAX_LADO_LECTURA_PNG;
 
 // The largest picture read: 64 megapixels, well above a 12-megapixel photo, so that a header
@@ -60,6 +66,16 @@ constexpr int NINGUNA_CIFRA = -1;
 // Groups of digits a readable code holds: at least one digit and its check digit.
 constexpr int MIN_GRUPOS_CIFRA = 2;
 constexpr int MAX_GRUPOS_CIFRA = CB_MAX_GRUPOS - 2;
+
+// A code's length in modules: the start delimiter, a separator and a digit's five elements
+// for each group, a separator and the end delimiter.
+constexpr int MODULOS_DELIMITADOR = 8;
+constexpr int MODULOS_GRUPO = 8;
+constexpr int MODULOS_GRUPO_FINAL = 9;
+inline double modulos_del_codigo(int grupos)
+{
+    return MODULOS_DELIMITADOR + MODULOS_GRUPO * grupos + MODULOS_GRUPO_FINAL;
+}
 
 // Edges along one scan line, and the code they hold.
 struct borde {
@@ -107,8 +123,16 @@ bool codigo_por_forma(const float *perfil, int largo, const std::vector<borde> &
 // Whether the digits end in their check digit (weights 1, 3, 1, 3, ... from the left).
 bool control_correcto(const codigo_leido &leido);
 
+// One scan line read as the search reads a line of its best cells, every way of reading the
+// mode allows, from its profile sampled every pixel; remuestrea(paso, &perfil) gives the same
+// line sampled every paso pixels (the finer profile). One line alone: the search's rule of
+// two agreeing lines is not applied. For tests that sweep many lines without pictures.
+bool codigo_de_linea(const std::vector<float> &perfil,
+                     const std::function<void(double, std::vector<float> *)> &remuestrea,
+                     modo_lectura modo, codigo_leido *leido);
+
 // The code in the picture, agreed on by at least two separate scan lines.
-bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido);
+bool lee_codigo(const imagen_gris &imagen, codigo_leido *leido, modo_lectura modo = MODO_FOTO);
 
 // A code found in a picture: its middle, in pixels from the top left corner; its length
 // along the direction `angulo` (radians, y down) in which it was read; the height of its bars.
@@ -121,11 +145,12 @@ struct codigo_en_imagen {
 
 // The same for a grey picture in memory whose rows start `paso` bytes apart (at least ancho).
 bool lee_codigo_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
-                           codigo_leido *leido);
+                           codigo_leido *leido, modo_lectura modo = MODO_FOTO);
 void lee_codigos_de_pixeles(const unsigned char *pixeles, int ancho, int alto, size_t paso,
-                            std::vector<codigo_en_imagen> *codigos);
+                            std::vector<codigo_en_imagen> *codigos, modo_lectura modo = MODO_FOTO);
 
 // Every distinct code in the picture, each agreed on by two scan lines, in reading order:
 // rows from the top, codes whose middles lie within half a code's height of each other in
 // one row, left to right within it.
-void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codigos);
+void lee_codigos(const imagen_gris &imagen, std::vector<codigo_en_imagen> *codigos,
+                 modo_lectura modo = MODO_FOTO);

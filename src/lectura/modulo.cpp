@@ -20,6 +20,8 @@ static int error_de_carga(resultado_carga resultado)
         return CB_ERROR_IMAGEN_ENORME;
     case CARGA_LADO_EXCESIVO:
         return CB_ERROR_LADO_EXCESIVO;
+    case CARGA_DEMASIADAS_PASADAS:
+        return CB_ERROR_DEMASIADO_GRANDE;
     default:
         return CB_ERROR_IMAGEN_DANADA;
     }
@@ -61,16 +63,20 @@ static int busca(Uno uno, Varios varios, bool todos, std::vector<codigo_hallado>
     return codigos.empty() ? CB_ERROR_SIN_CODIGO : CB_BIEN;
 }
 
-static int lee(const fuente_lectura &fuente, int, bool todos, std::vector<codigo_hallado> *hallados)
+static int lee(const fuente_lectura &fuente, int modo_pedido, bool todos,
+               std::vector<codigo_hallado> *hallados)
 try {
+    if (modo_pedido != MODO_FOTO && modo_pedido != MODO_FOTOGRAMA)
+        return CB_ERROR_ARGUMENTO;
+    modo_lectura modo = static_cast<modo_lectura>(modo_pedido);
     if (fuente.pixeles != nullptr) {
         const fuente_lectura &f = fuente;
         return busca(
-            [&f](codigo_leido *c) {
-                return lee_codigo_de_pixeles(f.pixeles, f.ancho, f.alto, f.paso, c);
+            [&f, modo](codigo_leido *c) {
+                return lee_codigo_de_pixeles(f.pixeles, f.ancho, f.alto, f.paso, c, modo);
             },
-            [&f](std::vector<codigo_en_imagen> *c) {
-                lee_codigos_de_pixeles(f.pixeles, f.ancho, f.alto, f.paso, c);
+            [&f, modo](std::vector<codigo_en_imagen> *c) {
+                lee_codigos_de_pixeles(f.pixeles, f.ancho, f.alto, f.paso, c, modo);
             },
             todos, hallados);
     }
@@ -88,9 +94,10 @@ try {
     int error = error_de_carga(resultado);
     if (error != CB_BIEN)
         return error;
-    return busca([&imagen](codigo_leido *c) { return lee_codigo(imagen, c); },
-                 [&imagen](std::vector<codigo_en_imagen> *c) { lee_codigos(imagen, c); }, todos,
-                 hallados);
+    return busca(
+        [&imagen, modo](codigo_leido *c) { return lee_codigo(imagen, c, modo); },
+        [&imagen, modo](std::vector<codigo_en_imagen> *c) { lee_codigos(imagen, c, modo); }, todos,
+        hallados);
 } catch (const std::bad_alloc &) {
     return CB_ERROR_MEMORIA;
 }

@@ -9,6 +9,12 @@
 #include <cstddef>
 #include <vector>
 
+// How much a reading may try: a still gets every way of reading, the slow ones included (the
+// fitted shape, the finer profile, lines over the whole picture at many angles); a video
+// frame keeps to a frame's budget, reading from edges alone, on the lines where the picture
+// shows parallel edges and on a sparser sweep.
+enum modo_lectura { MODO_FOTO = CB_MODO_FOTO, MODO_FOTOGRAMA = CB_MODO_FOTOGRAMA };
+
 // Where a picture comes from: grey pixels, a file's bytes in memory, or a descriptor read
 // as a stream.
 struct fuente_lectura {

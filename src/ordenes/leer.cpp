@@ -17,20 +17,20 @@
 #include <vector>
 
 constexpr const char *RUTA_ENTRADA_ESTANDAR = "-";
-// The most codes --todos gives of one picture.
-constexpr size_t MAX_CODIGOS_POR_IMAGEN = 1024;
 
 static std::string nombre_de(const char *ruta)
 {
     return strcmp(ruta, RUTA_ENTRADA_ESTANDAR) == 0 ? "la entrada estandar" : visible(ruta);
 }
 
-static const char *razon_lectura(int numero)
+constexpr unsigned long BYTES_GIB = 1024UL * 1024 * 1024;
+
+static std::string razon_lectura(int numero)
 {
     if (numero == ENOENT)
         return "no existe";
     if (numero == EFBIG)
-        return "pasa de 1 GiB";
+        return con_formato("pasa de %lu GiB", CB_MAX_BYTES_LECTURA / BYTES_GIB);
     return razon(numero);
 }
 
@@ -51,13 +51,17 @@ static std::string motivo(cb_error error, const char *nombre)
                            nombre, CB_MAX_LADO_LECTURA_PNG);
     case CB_ERROR_IMAGEN_DANADA:
         return con_formato("la imagen %s esta danada", nombre);
+    case CB_ERROR_DEMASIADO_GRANDE: // from the reader, only a JPEG of too many scans
+        return con_formato("la imagen JPEG progresiva %s tiene demasiadas pasadas: como mucho "
+                           "se leen %d",
+                           nombre, CB_MAX_PASADAS_JPEG);
     case CB_ERROR_SIN_CODIGO:
         return con_formato("no se encuentra ningun codigo de barras en %s", nombre);
     case CB_ERROR_MODULO:
         return con_formato("no se pueden leer imagenes: %s", cb_mensaje(error));
     default:
         return con_formato("no se puede leer %s: %s", nombre,
-                           razon_lectura(numero_de_error(error)));
+                           razon_lectura(numero_de_error(error)).c_str());
     }
 }
 
@@ -79,7 +83,7 @@ static void codigos_de_fichero(const char *ruta, bool todos, std::vector<std::st
         *por_que = motivo(error, nombre_de(ruta).c_str());
         return;
     }
-    size_t cuantos = std::min(cb_lectura_cuantos(lectura), MAX_CODIGOS_POR_IMAGEN);
+    size_t cuantos = cb_lectura_cuantos(lectura);
     for (size_t k = 0; k < cuantos; k++) {
         cb_hallado hallado;
         hallado.tamano = sizeof hallado;

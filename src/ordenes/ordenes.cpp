@@ -18,12 +18,13 @@
 #error "VERSION_PROGRAMA must be defined by the build"
 #endif
 
+// The limits and defaults come from the library (escribe_ayuda_o_version).
 static const char *const TEXTO_AYUDA =
     "Uso: codigo_barras [OPCIONES]\n"
     "Sin opciones que empiecen por --, muestra el menu, hace una conversion en la consola\n"
     "y dibuja el codigo en una ventana.\n"
     "\n"
-    "  --cifras CIFRAS   escribe el codigo de barras de 1 a 17 cifras decimales y la linea\n"
+    "  --cifras CIFRAS   escribe el codigo de barras de 1 a %d cifras decimales y la linea\n"
     "                    'CIFRAS - D' con el digito de control D\n"
     "  --barras BARRAS   escribe las cifras de un codigo de barras escrito sin espacios,\n"
     "                    digito de control incluido y sin comprobar\n"
@@ -46,17 +47,17 @@ static const char *const TEXTO_AYUDA =
     "                    con las reglas de codigo_barras(1))\n"
     "  --etiqueta        las imagenes son una etiqueta para imprimir: el codigo solo, en\n"
     "                    negro sobre blanco, con su margen y las cifras debajo, a tamano real\n"
-    "  --modulo MM       ancho de la barra estrecha de la etiqueta, en milimetros, de 0.05\n"
-    "                    a 10 (0.33); en PNG se redondea a pixeles enteros, al menos 1, y\n"
-    "                    un aviso dice el ancho usado si cambia mas de un 5 %\n"
-    "  --alto MM         alto de las barras de la etiqueta, en milimetros, de 1 a 500 (15);\n"
+    "  --modulo MM       ancho de la barra estrecha de la etiqueta, en milimetros, de %g\n"
+    "                    a %g (%g); en PNG se redondea a pixeles enteros, al menos 1, y\n"
+    "                    un aviso dice el ancho usado si cambia mas de un 5 %%\n"
+    "  --alto MM         alto de las barras de la etiqueta, en milimetros, de %g a %g (%g);\n"
     "                    en PNG se redondea a pixeles enteros\n"
-    "  --ppp N           puntos por pulgada de la impresora, de 50 a 4800 (300): los\n"
+    "  --ppp N           puntos por pulgada de la impresora, de %d a %d (%d): los\n"
     "                    pixeles del PNG, que los guarda; dado, tambien SVG y PDF ponen cada\n"
     "                    borde en la rejilla de esos puntos. Una etiqueta PNG tiene como\n"
-    "                    mucho 30000 pixeles por lado y 50 millones en total\n"
-    "  --reduccion MM    estrecha cada barra y ensancha cada espacio otro tanto, de 0 a 10\n"
-    "                    (0), en puntos enteros donde la imagen los tiene: para la tinta\n"
+    "                    mucho %d pixeles por lado y %.0f millones en total\n"
+    "  --reduccion MM    estrecha cada barra y ensancha cada espacio otro tanto, de 0 a %g\n"
+    "                    (%g), en puntos enteros donde la imagen los tiene: para la tinta\n"
     "                    que se corre al imprimir\n"
     "  --sin-texto       sin las cifras debajo de las barras: la etiqueta es mas baja\n"
     "                    (--modulo, --alto, --ppp, --reduccion y --sin-texto solo valen con\n"
@@ -68,7 +69,7 @@ static const char *const TEXTO_AYUDA =
     "  --margen MM       margen de la hoja, en milimetros (10), o SUP,DER,INF,IZQ\n"
     "  --desde N         empieza en la celda N de la primera pagina (1), para una hoja ya\n"
     "                    usada en parte\n"
-    "  --copias N        cada codigo N veces seguidas en el PDF (1), de 1 a 10000\n"
+    "  --copias N        cada codigo N veces seguidas en el PDF (1), de 1 a %d\n"
     "  --ventana         abre tambien la ventana con el codigo, como tras el menu\n"
     "  -h, --help        muestra esta ayuda y termina\n"
     "  -V, --version     muestra la version y termina\n"
@@ -359,8 +360,13 @@ static int convierte(const peticion &pedido, const cb_opciones_imagen &opciones,
 
 static void escribe_ayuda_o_version(const peticion &pedido)
 {
+    cb_opciones_imagen defecto;
+    cb_opciones_imagen_defecto(&defecto);
     if (pedido.ayuda)
-        fputs(TEXTO_AYUDA, stdout);
+        printf(TEXTO_AYUDA, CB_MAX_CIFRAS, CB_MIN_MODULO_MM, CB_MAX_MODULO_MM, defecto.modulo_mm,
+               CB_MIN_ALTO_MM, CB_MAX_ALTO_MM, defecto.alto_mm, CB_MIN_PPP, CB_MAX_PPP, defecto.ppp,
+               CB_MAX_LADO_PNG, CB_MAX_PIXELES_PNG / 1e6, CB_MAX_REDUCCION_MM, defecto.reduccion_mm,
+               CB_MAX_COPIAS);
     else
         printf("%s %s\n", PROGRAMA, VERSION_PROGRAMA);
 }

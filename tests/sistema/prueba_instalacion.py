@@ -1,7 +1,9 @@
 """The library as a user installs and builds against it: `cmake --install` into a prefix of
 the test's own, the example of docs/ built with pkg-config as C99 and as C++ with every
 warning an error, and run, plainly and under valgrind, which finds nothing lost; and the
-installed shared objects export what they should and resolve every symbol they use.
+installed shared objects export what they should and resolve every symbol they use. When
+the Python module is built, it is installed too, and imported from the prefix by a run
+outside the source tree.
 
 Usage: prueba_instalacion.py CMAKE BUILD_TREE"""
 
@@ -19,6 +21,8 @@ COMPILADORES = [
     ("C99", ["cc", "-std=c99", "-pedantic"]),
     ("C++", ["c++", "-x", "c++", "-std=c++17", "-pedantic"]),
 ]
+# Where the Python package is installed under the prefix.
+PAQUETE_PYTHON = os.path.join("python3", "dist-packages", "codigo_barras")
 SALIDA_EJEMPLO = "20000 11000 10100 01100 10010 01010 01100 20000\n1 2 3 4 5 3\n"
 
 
@@ -74,9 +78,37 @@ class PruebaInstalacion(unittest.TestCase):
                                  (0, SALIDA_EJEMPLO, ""))
 
     def objetos_compartidos(self):
+        """The library's and the program's shared objects: not the Python module's."""
         return [os.path.join(d, f) for d, _, fs in os.walk(self.prefijo) for f in fs
                 if re.search(r"\.so(\.[0-9.]+)?$", f)
-                and not os.path.islink(os.path.join(d, f))]
+                and not os.path.islink(os.path.join(d, f)) and PAQUETE_PYTHON not in d]
+
+    def test_modulo_python(self):
+        """The module exports its entry alone and leaves unresolved only the interpreter's
+        symbols, which the interpreter that loads it gives; imported from the prefix, it
+        finds the installed library and its modules."""
+        paquetes = [d for d, _, _ in os.walk(self.prefijo) if d.endswith(PAQUETE_PYTHON)]
+        if not paquetes:
+            self.skipTest("the Python module is not built")
+        (extension,) = [os.path.join(paquetes[0], f) for f in os.listdir(paquetes[0])
+                        if f.endswith(".so")]
+        nm = subprocess.run(["nm", "-D", "--defined-only", extension], check=True,
+                            capture_output=True, text=True).stdout
+        self.assertEqual([l.split()[-1] for l in nm.splitlines()], ["PyInit_codigo_barras"])
+        ldd = subprocess.run(["ldd", "-r", extension], capture_output=True, text=True,
+                             env=dict(os.environ, LD_LIBRARY_PATH=self.libdir[0]))
+        faltan = re.findall(r"undefined symbol: (\S+)", ldd.stdout + ldd.stderr)
+        self.assertEqual([s for s in faltan if not re.match(r"_?Py", s)], [])
+        self.assertNotIn("not found", ldd.stdout)
+        trabajo = tempfile.mkdtemp(dir=self.directorio.name)
+        python = subprocess.run(
+            [sys.executable, "-c", "import codigo_barras as cb; print(cb.__file__); "
+                                   "print(cb.lee(cb.dibuja('12345')).cifras)"],
+            cwd=trabajo, capture_output=True, text=True,
+            env={"PATH": os.environ["PATH"], "PYTHONPATH": os.path.dirname(paquetes[0]),
+                 "LD_LIBRARY_PATH": self.libdir[0]})
+        self.assertEqual(python.returncode, 0, python.stderr)
+        self.assertEqual(python.stdout.splitlines(), [extension, "12345"])
 
     def test_simbolos(self):
         """The library exports its API alone, the modules their one table each, and the

@@ -386,6 +386,28 @@ class PruebaLectura(unittest.TestCase):
         self.assertEqual((estado, out), (1, b""))
         self.assertRegex(err, NO_HAY_CODIGO)
 
+    def test_hoja_de_400(self):
+        """A sheet of 20 x 20 labels of 0.25 mm modules, rendered by pdftoppm at 200 dpi
+        (modules of about 2 pixels): every code, in the order the sheet was filled."""
+        r = self.ruta
+        cifras = ["%05d" % ((7919 * k + 104729) % 100000) for k in range(400)]
+        self.assertEqual(len(set(cifras)), 400)
+        estado, respuestas, err = programa(
+            "--cifras", "-", "--etiqueta", "--modulo", "0.25", "--hoja", "450x400",
+            "--rejilla", "20x20", "--margen", "5", "--pdf", r("hoja_400.pdf"),
+            entrada="\n".join(cifras).encode() + b"\n")
+        if estado == 2:
+            self.skipTest("no sheets in this build: " + err.decode("latin-1"))
+        self.assertEqual(estado, 0, err)
+        subprocess.run(["pdftoppm", "-r", "200", "-gray", "-png", "-singlefile",
+                        r("hoja_400.pdf"), r("hoja_400")], check=True, timeout=120)
+        esperado = b"".join(b" ".join(bytes([c]) for c in (linea.split(b"\t")[0] +
+                                                          linea.split(b"\t")[1])) + b"\n"
+                            for linea in respuestas.splitlines())
+        estado, out, err = programa("--leer", r("hoja_400.png"), "--todos")
+        self.assertEqual((estado, err), (0, b""))
+        self.assertEqual(out.splitlines(), esperado.splitlines())
+
     def test_dibuja_lo_leido_como_cifras(self):
         r = self.ruta
         estado, out, err = programa("--leer", r("girada_30.png"), "--png", r("leida.png"),

@@ -1,9 +1,12 @@
-"""The three Debian packages that cpack makes from the build tree (the library, its
-development files and the program), read with dpkg-deb and never installed: their names,
-fields and files, the dependencies worked out from the binaries, and what lintian finds.
+"""The Debian packages that cpack makes from the build tree (the library, its development
+files and the program, and the Python module when it is built), read with dpkg-deb: their
+names, fields and files, the dependencies worked out from the binaries, and what lintian
+finds; and the library's and the module's unpacked into a directory of their own, outside
+the source tree, where Debian's python3 imports the module and reads a code with it.
 
-Usage: prueba_paquete.py CPACK CPACK_CONFIG VERSION MANUAL
-(MANUAL is the manual page's source, which the package holds gzipped.)
+Usage: prueba_paquete.py CPACK CPACK_CONFIG VERSION MANUAL [python]
+(MANUAL is the manual page's source, which the package holds gzipped; python, when the
+module is built.)
 """
 
 import glob
@@ -13,6 +16,7 @@ import os
 import re
 import subprocess
 import sys
+import sysconfig
 import tarfile
 import tempfile
 import unittest
@@ -27,6 +31,8 @@ PAGINA = "./usr/share/man/man1/codigo_barras.1.gz"
 COPYRIGHT = "./usr/share/doc/%s/copyright"
 CHANGELOG = "./usr/share/doc/%s/changelog.gz"
 OVERRIDES = "./usr/share/lintian/overrides/%s"
+# The Python package where Debian's python3 finds it; its __init__ is the extension.
+PAQUETE_PYTHON = "./usr/lib/python3/dist-packages/codigo_barras/"
 
 # Each package: its files (%s is the multiarch directory), the files it carries as they are
 # in the repository, its lintian overrides' source if any, and the libraries whose packages
@@ -59,6 +65,16 @@ PAQUETES = {
         "ejecutables": [],
         "overrides": None,
         "depende": [("the library", r"libcodigo-barras2")],
+    },
+}
+MODULO_PYTHON = {
+    "python3-codigo-barras": {
+        "ficheros": [PAQUETE_PYTHON + "__init__" + sysconfig.get_config_var("EXT_SUFFIX"),
+                     PAQUETE_PYTHON + "__init__.pyi", PAQUETE_PYTHON + "py.typed"],
+        "ejecutables": [],
+        "overrides": None,
+        "depende": [("the library", r"libcodigo-barras[0-9]+"), ("Python", r"python3"),
+                    ("C", r"libc6")],
     },
 }
 
@@ -290,6 +306,41 @@ class PruebaPaquete(unittest.TestCase):
                 self.assertRegex(texto.splitlines()[0],
                                  r"^%s \(%s\) " % (re.escape(paquete), re.escape(VERSION)))
 
+    def test_modulo_python_instalado(self):
+        """The library's and the module's packages unpacked as dpkg installs them, and the
+        module imported from there by Debian's python3, in a directory outside the tree."""
+        if "python3-codigo-barras" not in PAQUETES:
+            self.skipTest("the Python module is not built")
+        depends = self.campo("python3-codigo-barras", "Depends")
+        version = "%d.%d" % sys.version_info[:2]
+        self.assertIn("python3 (>= %s~)" % version, depends)
+        self.assertRegex(depends, r"\blibcodigo-barras[0-9]+ \(= %s\)" % re.escape(VERSION))
+        raiz = tempfile.mkdtemp(dir=self.directorio.name)
+        biblioteca = [p for p in self.debs if re.fullmatch(r"libcodigo-barras[0-9]+", p)]
+        for paquete in ["python3-codigo-barras", *biblioteca]:
+            subprocess.run(["dpkg-deb", "-x", self.debs[paquete], raiz], check=True)
+        extension = os.path.join(raiz, PAQUETE_PYTHON, "__init__" +
+                                 sysconfig.get_config_var("EXT_SUFFIX"))
+        dinamica = subprocess.run(["readelf", "-d", extension], check=True,
+                                  capture_output=True, text=True).stdout
+        self.assertNotRegex(dinamica, r"RPATH|RUNPATH")
+        orden = ("import codigo_barras as cb; print(cb.__file__); print(cb.codifica('12345')); "
+                 "print(cb.lee(cb.dibuja('12345', etiqueta=True)).cifras)")
+        trabajo = tempfile.mkdtemp(dir=self.directorio.name)
+        python = subprocess.run(
+            ["/usr/bin/python3", "-c", orden], cwd=trabajo, capture_output=True, text=True,
+            env={"PATH": os.environ["PATH"],
+                 "PYTHONPATH": os.path.join(raiz, "usr/lib/python3/dist-packages"),
+                 "LD_LIBRARY_PATH": os.path.join(raiz, "usr/lib", self.multiarch)})
+        self.assertEqual(python.returncode, 0, python.stderr)
+        fichero, codigo, leido = python.stdout.splitlines()
+        self.assertEqual(fichero, os.path.normpath(extension))
+        self.assertEqual(codigo, "codigo_barras.Codigo(cifras='12345', control=3, barras="
+                                 "'20000 11000 10100 01100 10010 01010 01100 20000', elementos="
+                                 "(2, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1, 1, 0, 0, "
+                                 "1, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 2, 0, 0, 0, 0))")
+        self.assertEqual(leido, "12345")
+
     def test_lintian(self):
         lintian = subprocess.run([*LINTIAN, *self.debs.values()], capture_output=True, text=True)
         self.assertEqual(lintian.returncode, 0, lintian.stdout + lintian.stderr)
@@ -304,4 +355,6 @@ class PruebaPaquete(unittest.TestCase):
 
 if __name__ == "__main__":
     CPACK, CPACK_CONFIG, VERSION, MANUAL = sys.argv[1:5]
+    if sys.argv[5:] == ["python"]:
+        PAQUETES.update(MODULO_PYTHON)
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1072,6 +1072,17 @@ TEST(Lectura, TodosLosCodigosEnOrdenDeLectura)
     ASSERT_EQ(cb_lee_gris(gris.data(), ancho, alto, ancho, nullptr, &lectura), CB_BIEN);
     EXPECT_EQ(cb_lectura_cuantos(lectura), 1u);
     cb_lectura_libera(lectura);
+
+    // As video frames: the same codes, one or every one.
+    cb_opciones_lectura fotograma = todos;
+    fotograma.modo = CB_MODO_FOTOGRAMA;
+    ASSERT_EQ(cb_lee_gris(gris.data(), ancho, alto, ancho, &fotograma, &lectura), CB_BIEN);
+    EXPECT_EQ(cb_lectura_cuantos(lectura), 3u);
+    cb_lectura_libera(lectura);
+    fotograma.todos = 0;
+    ASSERT_EQ(cb_lee_gris(gris.data(), ancho, alto, ancho, &fotograma, &lectura), CB_BIEN);
+    EXPECT_EQ(cb_lectura_cuantos(lectura), 1u);
+    cb_lectura_libera(lectura);
     std::vector<unsigned char> blanco(gris.size(), 255);
     lectura = reinterpret_cast<cb_lectura *>(&blanco);
     EXPECT_EQ(cb_lee_gris(blanco.data(), ancho, alto, ancho, &todos, &lectura),

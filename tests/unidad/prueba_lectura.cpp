@@ -415,6 +415,34 @@ TEST(CargaFichero, DeUnaTuberiaSinLeerDeMas)
     close(tubo[0]);
 }
 
+// A progressive JPEG whose last scan comes `veces` times more: libjpeg decodes each again
+// over the whole picture, so that a small file costs without bound. Past the limit of scans
+// it is refused; short of it, read.
+bytes con_pasadas_de_mas(int veces)
+{
+    bytes datos = jpeg_de(64, 48, 1, true, bytes(64 * 48, 128));
+    size_t ultima = 0;
+    for (size_t k = 0; k + 1 < datos.size(); k++)
+        if (datos[k] == 0xff && datos[k + 1] == 0xda)
+            ultima = k;
+    size_t fin = datos.size() - 2; // the end marker
+    bytes pasada(datos.begin() + static_cast<long>(ultima), datos.begin() + static_cast<long>(fin));
+    bytes salida(datos.begin(), datos.begin() + static_cast<long>(fin));
+    for (int v = 0; v < veces; v++)
+        salida.insert(salida.end(), pasada.begin(), pasada.end());
+    salida.insert(salida.end(), {0xff, 0xd9});
+    return salida;
+}
+
+TEST(CargaJpeg, PasadasSinFinRechazadas)
+{
+    imagen_gris imagen;
+    EXPECT_EQ(carga(con_pasadas_de_mas(MAX_PASADAS_JPEG / 2), &imagen), CARGA_BIEN);
+    EXPECT_EQ(imagen.ancho, 64);
+    EXPECT_EQ(carga(con_pasadas_de_mas(MAX_PASADAS_JPEG + 10), &imagen), CARGA_DEMASIADAS_PASADAS);
+    EXPECT_TRUE(imagen.pixeles.empty());
+}
+
 TEST(CargaBits, UnoEsNegroEnPbmYTransparenteEsBlanco)
 {
     imagen_gris imagen;

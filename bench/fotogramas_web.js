@@ -1,5 +1,5 @@
 // The WebAssembly side of bench/web.py: the page's module (codigo_barras.js and .wasm, built
-// by web/construye.sh) reading the same file of raw grey frames as bench/fotogramas.cpp,
+// by web/construye.sh) reading the same file of raw grey frames as bench/fotogramas_web.cpp,
 // through the page's own call, web_lee, on the same engine as Chromium's (V8).
 // Prints one line a round: the milliseconds per frame, of wall time and of the processor's
 // time (the process's, steadier on a busy machine), and the codes found in all frames.

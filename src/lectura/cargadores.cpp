@@ -116,7 +116,21 @@ struct errores_jpeg {
     jpeg_error_mgr base;
     jmp_buf salto;
     bool cortado;
+    bool pasadas;
 };
+
+// A progressive JPEG is decoded scan after scan over the whole picture, and a small file can
+// hold thousands of scans: past MAX_PASADAS_JPEG it is refused, through libjpeg's progress
+// hook, which it calls as it reads each scan.
+static void cuenta_pasadas(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor &&
+        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > MAX_PASADAS_JPEG) {
+        auto *errores = reinterpret_cast<errores_jpeg *>(cinfo->err);
+        errores->pasadas = true;
+        longjmp(errores->salto, 1);
+    }
+}
 
 [[noreturn]] static void sale_jpeg(j_common_ptr cinfo)
 {
@@ -158,12 +172,20 @@ static resultado_carga carga_jpeg(FILE *flujo, long max_pixeles, imagen_gris *im
     errores.base.emit_message = avisa_jpeg;
     errores.base.output_message = calla_jpeg;
     errores.cortado = false;
+    errores.pasadas = false;
+    jpeg_progress_mgr progreso = {};
+    progreso.progress_monitor = cuenta_pasadas;
     std::vector<unsigned char> fila_cmyk;
     if (setjmp(errores.salto) != 0) {
         jpeg_destroy_decompress(&cinfo);
-        return errores.cortado ? CARGA_CORTADA : CARGA_DANADA;
+        imagen->pixeles.clear();
+        imagen->pixeles.shrink_to_fit();
+        return errores.pasadas   ? CARGA_DEMASIADAS_PASADAS
+               : errores.cortado ? CARGA_CORTADA
+                                 : CARGA_DANADA;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.progress = &progreso;
     jpeg_stdio_src(&cinfo, flujo);
     jpeg_read_header(&cinfo, TRUE);
     if (!tamano_aceptable(cinfo.image_width, cinfo.image_height, max_pixeles)) {
