@@ -2,6 +2,7 @@
 // the digits a person reads under the bars.
 #include "geometria.h"
 #include "lienzo.h"
+#include "medidas_etiqueta.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,22 +32,6 @@ static void suelta_letras_al_salir()
 #else
 static void suelta_letras_al_salir() {}
 #endif
-
-// The layout in narrow widths. White before the first bar and after the last: the quiet
-// zone and a separator's width.
-constexpr double ZONA_QUIETA = 10;
-constexpr double MARGEN_ARRIBA = 4;
-constexpr double HUECO_CIFRAS = 2; // from the bars' foot to the digits' top
-constexpr double ALTO_CIFRAS = 6;
-constexpr double MARGEN_ABAJO = 4;
-constexpr double MODULOS_EN_VERTICAL = MARGEN_ARRIBA + HUECO_CIFRAS + ALTO_CIFRAS + MARGEN_ABAJO;
-
-// How far inside its dots a bar is drawn, on a grid of dots, in dots.
-constexpr double HOLGURA_EN_PUNTOS = 0.1;
-
-constexpr const char *LETRA = "DejaVu Sans";
-// The height of that font's digits in its em.
-constexpr double ALTO_CIFRA_EN_EME = 0.729;
 
 size_t piezas_del_codigo(const int *elementos, int cuantos, cb_pieza *piezas)
 {

@@ -416,7 +416,9 @@ static void lee_linea(const vista &imagen, const linea &l, busqueda *b)
         b->perfil.assign(b->linea.begin() + static_cast<long>(desde),
                          b->linea.begin() + static_cast<long>(hasta));
         double inicio_tramo = primero + static_cast<double>(desde);
-        auto remuestrea = [&](double paso, std::vector<float> *perfil) {
+        // Structured bindings are captured by copy: C++17 lets no lambda name them otherwise.
+        auto remuestrea = [&, desde = desde, hasta = hasta](double paso,
+                                                            std::vector<float> *perfil) {
             perfil_de_linea(imagen, l, paso, perfil, &primero_fino);
             // The same stretch of the line.
             long salta =
