@@ -414,6 +414,25 @@ struct cb_hoja {
     escritor_vigilado escritor;
 };
 
+// A sheet of the pictures' module, which abre opens for the new cb_hoja; nullptr from it is
+// memory run out.
+template <typename F> static cb_error hoja_nueva(escritor_vigilado escritor, cb_hoja **hoja, F abre)
+{
+    const tabla_imagen *tabla = modulo_imagen();
+    if (tabla == nullptr)
+        return CB_ERROR_MODULO;
+    cb_hoja *nueva = new (std::nothrow) cb_hoja{tabla, nullptr, escritor};
+    if (nueva == nullptr)
+        return CB_ERROR_MEMORIA;
+    nueva->hoja = abre(tabla, nueva);
+    if (nueva->hoja == nullptr) {
+        delete nueva;
+        return CB_ERROR_MEMORIA;
+    }
+    *hoja = nueva;
+    return CB_BIEN;
+}
+
 cb_error cb_hoja_abre(const cb_opciones_imagen *opciones, cb_escritor escribe, void *cierre,
                       cb_hoja **hoja)
 try {
@@ -424,19 +443,9 @@ try {
     if (escribe == nullptr || !lee_opciones(opciones, &o) || !valores_en_rango(o) ||
         (o.formato != CB_FORMATO_SEGUN_NOMBRE && o.formato != CB_FORMATO_PDF))
         return CB_ERROR_ARGUMENTO;
-    const tabla_imagen *tabla = modulo_imagen();
-    if (tabla == nullptr)
-        return CB_ERROR_MODULO;
-    cb_hoja *nueva = new (std::nothrow) cb_hoja{tabla, nullptr, {escribe, cierre, 0}};
-    if (nueva == nullptr)
-        return CB_ERROR_MEMORIA;
-    nueva->hoja = tabla->abre_hoja_pdf(del_modulo(o), escribe_vigilado, &nueva->escritor);
-    if (nueva->hoja == nullptr) {
-        delete nueva;
-        return CB_ERROR_MEMORIA;
-    }
-    *hoja = nueva;
-    return CB_BIEN;
+    return hoja_nueva({escribe, cierre, 0}, hoja, [&o](const tabla_imagen *tabla, cb_hoja *nueva) {
+        return tabla->abre_hoja_pdf(del_modulo(o), escribe_vigilado, &nueva->escritor);
+    });
 } catch (...) {
     return error_de_excepcion();
 }
@@ -451,20 +460,11 @@ try {
     if (abre == nullptr || cierra == nullptr || !lee_opciones(opciones, &o) ||
         !valores_en_rango(o) || o.formato != CB_FORMATO_SVG || !o.etiqueta || o.columnas == 0)
         return CB_ERROR_ARGUMENTO;
-    const tabla_imagen *tabla = modulo_imagen();
-    if (tabla == nullptr)
-        return CB_ERROR_MODULO;
     // Each page's writer is the caller's own, whose failure the sheet returns as errno.
-    cb_hoja *nueva = new (std::nothrow) cb_hoja{tabla, nullptr, {nullptr, nullptr, 0}};
-    if (nueva == nullptr)
-        return CB_ERROR_MEMORIA;
-    nueva->hoja = tabla->abre_hoja_svg(del_modulo(o), abre, cierra, cierre);
-    if (nueva->hoja == nullptr) {
-        delete nueva;
-        return CB_ERROR_MEMORIA;
-    }
-    *hoja = nueva;
-    return CB_BIEN;
+    return hoja_nueva({nullptr, nullptr, 0}, hoja,
+                      [&o, abre, cierra, cierre](const tabla_imagen *tabla, cb_hoja *) {
+                          return tabla->abre_hoja_svg(del_modulo(o), abre, cierra, cierre);
+                      });
 } catch (...) {
     return error_de_excepcion();
 }

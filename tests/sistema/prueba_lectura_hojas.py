@@ -5,25 +5,13 @@ photo; and a sheet scanned turned either way read in its order."""
 import concurrent.futures
 import os
 import subprocess
-import tempfile
 import unittest
 
 from apoyo import comun
-from prueba_pliegos import SALIDA_VALOR_MALO, ejecuta, leido, paginas_de
+from prueba_pliegos import SALIDA_VALOR_MALO, ConHojas, ejecuta, leido, paginas_de
 
 
-class PruebaLecturaHojas(unittest.TestCase):
-    def setUp(self):
-        directorio = tempfile.TemporaryDirectory(prefix="lectura-hojas-")
-        self.addCleanup(directorio.cleanup)
-        self.dir = directorio.name
-
-    def hoja(self, nombre, *args, entrada=None):
-        pdf = os.path.join(self.dir, nombre)
-        estado, out, err = ejecuta(*args, "--pdf", pdf, entrada=entrada)
-        self.assertEqual(estado, 0, err)
-        return pdf
-
+class PruebaLecturaHojas(ConHojas, unittest.TestCase):
     def test_leer_un_pdf(self):
         """--leer reads a PDF's pages, a sheet's codes page after page in order with --todos,
         and a scanned page; poppler is loaded for a PDF and never for a photo."""

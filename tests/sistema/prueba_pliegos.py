@@ -70,7 +70,9 @@ def paginas_de(pdf):
     return int(re.search(r"(?m)^Pages:\s+(\d+)$", info).group(1)), info
 
 
-class PruebaPliegos(unittest.TestCase):
+class ConHojas:
+    """A test's own directory, and sheets made in it by the program."""
+
     def setUp(self):
         directorio = tempfile.TemporaryDirectory(prefix="pliegos-")
         self.addCleanup(directorio.cleanup)
@@ -81,6 +83,9 @@ class PruebaPliegos(unittest.TestCase):
         estado, out, err = ejecuta(*args, "--pdf", pdf, entrada=entrada)
         self.assertEqual(estado, 0, err)
         return pdf
+
+
+class PruebaPliegos(ConHojas, unittest.TestCase):
 
     def compruebaCentros(self, pagina, rectangulos, tolerancia_mm):
         """Each label's black box centred on its rectangle."""

@@ -2,6 +2,7 @@
 // function, the errors of bad arguments and of values out of range, the formats by suffix,
 // failing writers, and every kind of call from many threads at once.
 #include "codigo_barras/codigo_barras.h"
+#include "directorio_temporal.h"
 
 #include <atomic>
 #include <cerrno>
@@ -72,32 +73,6 @@ std::string sin_espacios(const std::string &texto)
             sin += c;
     return sin;
 }
-
-struct directorio_temporal {
-    std::string ruta;
-    directorio_temporal()
-    {
-        char plantilla[] = "/tmp/prueba-biblioteca-XXXXXX";
-        ruta = mkdtemp(plantilla);
-    }
-    ~directorio_temporal()
-    {
-        std::string orden = "rm -rf '" + ruta + "'";
-        EXPECT_EQ(system(orden.c_str()), 0);
-    }
-    // The names in the directory, in no order.
-    std::vector<std::string> nombres() const
-    {
-        std::vector<std::string> todos;
-        DIR *d = opendir(ruta.c_str());
-        for (dirent *e = d != nullptr ? readdir(d) : nullptr; e != nullptr; e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                todos.push_back(e->d_name);
-        if (d != nullptr)
-            closedir(d);
-        return todos;
-    }
-};
 
 std::string contenido(const std::string &ruta)
 {

@@ -3,6 +3,7 @@
 // process it ends and no other process's; and neither the layer nor the library sets a
 // signal handler unasked.
 #include "codigo_barras/codigo_barras.h"
+#include "directorio_temporal.h"
 #include "fichero.h"
 #include "temporales.h"
 
@@ -24,32 +25,6 @@
 
 namespace
 {
-
-struct directorio_temporal {
-    std::string ruta;
-    directorio_temporal()
-    {
-        char plantilla[] = "/tmp/prueba-fichero-XXXXXX";
-        ruta = mkdtemp(plantilla);
-    }
-    ~directorio_temporal()
-    {
-        std::string orden = "rm -rf '" + ruta + "'";
-        EXPECT_EQ(system(orden.c_str()), 0);
-    }
-    std::vector<std::string> nombres() const
-    {
-        std::vector<std::string> todos;
-        DIR *d = opendir(ruta.c_str());
-        for (dirent *e = d != nullptr ? readdir(d) : nullptr; e != nullptr; e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                todos.push_back(e->d_name);
-        if (d != nullptr)
-            closedir(d);
-        std::sort(todos.begin(), todos.end());
-        return todos;
-    }
-};
 
 std::string contenido(const std::string &ruta)
 {

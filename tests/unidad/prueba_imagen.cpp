@@ -2,6 +2,7 @@
 // once as on one, and a PDF of many pages takes each page's size from the picture drawn on
 // it, the label's with etiqueta (read back by pdfinfo).
 #include "codigo_barras/codigo_barras.h"
+#include "directorio_temporal.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -122,20 +123,6 @@ std::vector<unsigned char> lee_fichero(const std::string &ruta)
     std::ifstream f(ruta, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
-
-struct directorio_temporal {
-    std::string ruta;
-    directorio_temporal()
-    {
-        char plantilla[] = "/tmp/prueba-imagen-XXXXXX";
-        ruta = mkdtemp(plantilla);
-    }
-    ~directorio_temporal()
-    {
-        std::string orden = "rm -rf '" + ruta + "'";
-        EXPECT_EQ(system(orden.c_str()), 0);
-    }
-};
 
 std::vector<unsigned char> en_memoria(const char *codigo, const cb_opciones_imagen &opciones)
 {
