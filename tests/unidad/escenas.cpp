@@ -1,5 +1,6 @@
 // Pictures of codes drawn and spoiled here, deterministically.
 #include "escenas.h"
+#include "jpeg_prueba.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,28 +164,10 @@ static void mueve(std::vector<float> *v, int w, int h, double largo, double grad
 static std::vector<unsigned char> por_jpeg(const std::vector<unsigned char> &pixeles, int w, int h,
                                            int calidad)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errores;
-    cinfo.err = jpeg_std_error(&errores);
-    jpeg_create_compress(&cinfo);
-    unsigned char *memoria = nullptr;
-    unsigned long largo = 0;
-    jpeg_mem_dest(&cinfo, &memoria, &largo);
-    cinfo.image_width = w;
-    cinfo.image_height = h;
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, calidad, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW fila = const_cast<unsigned char *>(pixeles.data()) + cinfo.next_scanline * w;
-        jpeg_write_scanlines(&cinfo, &fila, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::vector<unsigned char> datos(memoria, memoria + largo);
-    jpeg_destroy_compress(&cinfo);
-    free(memoria);
+    std::vector<unsigned char> datos =
+        jpeg_con(w, h, 1, JCS_GRAYSCALE, pixeles, [calidad](jpeg_compress_struct *cinfo) {
+            jpeg_set_quality(cinfo, calidad, TRUE);
+        });
     imagen_gris imagen;
     if (carga_imagen(datos.data(), datos.size(), MAX_PIXELES, &imagen) != CARGA_BIEN)
         abort();

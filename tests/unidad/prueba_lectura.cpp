@@ -1,5 +1,6 @@
 // The picture loaders against whole and damaged files, and the reader against codes drawn
 // here: turned, scaled, blurred, noisy, faint, and pictures that hold no readable code.
+#include "jpeg_prueba.h"
 #include "lectura.h"
 
 #include <cmath>
@@ -45,37 +46,6 @@ bytes png_de(int ancho, int alto, png_uint_32 formato, const bytes &pixeles)
     EXPECT_TRUE(
         png_image_write_to_memory(&png, datos.data(), &largo, 0, pixeles.data(), 0, nullptr));
     datos.resize(largo);
-    return datos;
-}
-
-// A JPEG of the pixels, canales a pixel in espacio, compressed as ajusta sets up.
-template <typename F>
-bytes jpeg_con(int ancho, int alto, int canales, J_COLOR_SPACE espacio, const bytes &pixeles,
-               F ajusta)
-{
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errores;
-    cinfo.err = jpeg_std_error(&errores);
-    jpeg_create_compress(&cinfo);
-    unsigned char *memoria = nullptr;
-    unsigned long largo = 0;
-    jpeg_mem_dest(&cinfo, &memoria, &largo);
-    cinfo.image_width = ancho;
-    cinfo.image_height = alto;
-    cinfo.input_components = canales;
-    cinfo.in_color_space = espacio;
-    jpeg_set_defaults(&cinfo);
-    ajusta(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW fila =
-            const_cast<unsigned char *>(pixeles.data()) + cinfo.next_scanline * ancho * canales;
-        jpeg_write_scanlines(&cinfo, &fila, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    bytes datos(memoria, memoria + largo);
-    jpeg_destroy_compress(&cinfo);
-    free(memoria);
     return datos;
 }
 
