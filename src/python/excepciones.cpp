@@ -54,7 +54,7 @@ const descripcion_clase descripciones[NUM_CLASES] = {
      "CB_ERROR_GRUPO, CB_ERROR_CONTROL). El atributo grupo dice que grupo esta mal\n"
      "(desde 0, el delimitador de inicio), o es -1."},
     {"codigo_barras.ErrorImagen", ERROR, &PyExc_ValueError,
-     "Una imagen que no se puede leer: no es PNG, JPEG ni PNM, esta cortada o danada,\n"
+     "Una imagen que no se puede leer: no es PNG, JPEG, PNM ni PDF, esta cortada o danada,\n"
      "o es demasiado grande (CB_ERROR_NO_ES_IMAGEN, CB_ERROR_IMAGEN_CORTADA,\n"
      "CB_ERROR_IMAGEN_DANADA, CB_ERROR_IMAGEN_ENORME, CB_ERROR_LADO_EXCESIVO)."},
     {"codigo_barras.ErrorSinCodigo", ERROR, NULL,
@@ -70,7 +70,8 @@ const descripcion_clase descripciones[NUM_CLASES] = {
     {"codigo_barras.ErrorFicheroAjeno", ERROR_SISTEMA, &PyExc_PermissionError,
      "Un enlace simbolico, una FIFO o un fichero de otro usuario en un directorio\n"
      "compartido con el bit pegajoso, como /tmp, rechazado como lo rechaza el nucleo\n"
-     "(CB_ERROR_ENLACE_AJENO, CB_ERROR_FIFO_AJENA, CB_ERROR_FICHERO_AJENO): un\n"
+     "(CB_ERROR_ENLACE_AJENO, CB_ERROR_FIFO_AJENA, CB_ERROR_FICHERO_AJENO), o un nombre\n"
+     "que aparecio o cambio mientras se escribia (CB_ERROR_NOMBRE_CAMBIADO): un\n"
      "PermissionError con errno EACCES."},
 };
 
@@ -107,6 +108,7 @@ clase clase_de(cb_error error)
     case CB_ERROR_ENLACE_AJENO:
     case CB_ERROR_FIFO_AJENA:
     case CB_ERROR_FICHERO_AJENO:
+    case CB_ERROR_NOMBRE_CAMBIADO:
         return ERROR_FICHERO_AJENO;
     default:
         return ERROR;
