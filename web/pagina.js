@@ -404,8 +404,12 @@ function respuesta_del_trabajador(ev) {
 
 const vistos = new Map();
 
+// Always hh:mm:ss: the locale's own form drops the hour's leading zero before ten.
 function hora() {
-    return new Date().toLocaleTimeString("es-ES", { hour12: false });
+    const d = new Date();
+    return [d.getHours(), d.getMinutes(), d.getSeconds()]
+        .map((n) => String(n).padStart(2, "0"))
+        .join(":");
 }
 
 function anade_leido(cifras, origen) {

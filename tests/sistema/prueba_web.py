@@ -415,6 +415,14 @@ def fotogramas_sin_codigo():
         yield Image.fromarray(imagen)
 
 
+def zona_a_las_cinco():
+    """A time zone (Etc/GMT names count the other way) in which the hour now is 5."""
+    desfase = 5 - time.gmtime().tm_hour
+    if desfase < -12:
+        desfase += 24
+    return "Etc/GMT%+d" % -desfase if desfase else "Etc/GMT"
+
+
 class Camara(unittest.TestCase):
     def setUp(self):
         self.temporal = tempfile.TemporaryDirectory(prefix="web-camara-")
@@ -429,6 +437,8 @@ class Camara(unittest.TestCase):
         video = os.path.join(self.temporal.name, "camara.y4m")
         escribe_y4m(video, fotogramas)
         with navegador.servidor(PAGINA) as url, navegador.chromium(video=video) as d:
+            # A zone where it is five in the morning now: the list's hour has one digit.
+            d.execute_cdp_cmd("Emulation.setTimezoneOverride", {"timezoneId": zona_a_las_cinco()})
             navegador.espera_lista(d, url)
             d.find_element(By.ID, "camara").click()
             comun.hasta(lambda: d.execute_script("return estadisticas.fotogramas") > 0, 30,
