@@ -114,9 +114,8 @@ constexpr int RADIO_MAXIMO_NITIDEZ = 15;
 constexpr double PASO_FINO = 0.5;
 constexpr double SIGMAS_NITIDEZ_FINA[] = {2, 3};
 // The finer profile costs twice the samples and many more edges: it is tried on the lines of
-// the best cells only, and where the line shows edges as close as a small code's, at
-// least DENSIDAD_BORDES steep ones within VENTANA_DENSIDAD pixels.
-constexpr size_t MAX_CELDAS_FINAS = 100;
+// the best cells only (LIMITES), and where the line shows edges as close as a small code's,
+// at least DENSIDAD_BORDES steep ones within VENTANA_DENSIDAD pixels.
 constexpr float PENDIENTE_DENSA = 10;
 constexpr int DENSIDAD_BORDES = 8, VENTANA_DENSIDAD = 32;
 
@@ -379,13 +378,14 @@ static bool lectura_de_linea(busqueda *b, Remuestrea remuestrea, codigo_leido *l
         return true;
     // Blur of most of a module leaves narrow elements without edges: the profile's shape,
     // on the lines of the best cells only, as the finer profile.
-    if (!b->forma)
-        return false;
-    bordes_de_perfil(b->perfil.data(), static_cast<int>(b->perfil.size()), UMBRALES[0].minimo,
-                     UMBRALES[0].relativo, VENTANA_BORDES, false, &b->bordes);
-    if (codigo_por_forma(b->perfil.data(), static_cast<int>(b->perfil.size()), b->bordes, leido)) {
-        *escala_leida = 1;
-        return true;
+    if (b->forma) {
+        bordes_de_perfil(b->perfil.data(), static_cast<int>(b->perfil.size()), UMBRALES[0].minimo,
+                         UMBRALES[0].relativo, VENTANA_BORDES, false, &b->bordes);
+        if (codigo_por_forma(b->perfil.data(), static_cast<int>(b->perfil.size()), b->bordes,
+                             leido)) {
+            *escala_leida = 1;
+            return true;
+        }
     }
     if (!b->fino || !bordes_densos(b->perfil))
         return false;
@@ -485,7 +485,6 @@ constexpr int PASO_GRADIENTE = 2;
 // lie in one direction.
 constexpr double ENERGIA_MINIMA = 40;
 constexpr double COHERENCIA_MINIMA = 0.5;
-constexpr size_t MAX_CANDIDATAS = 400;
 
 struct celda {
     double puntuacion;
@@ -546,7 +545,6 @@ static std::vector<celda> celdas_con_bordes(const vista &imagen, size_t maximo)
 // Lines at ANGULOS_BARRIDO angles over half a turn (each reads both ways), as many as the
 // budget of samples allows, at least PASO_MINIMO pixels apart.
 constexpr int ANGULOS_BARRIDO = 36;
-constexpr double MUESTRAS_BARRIDO = 2e6;
 constexpr double PASO_MINIMO = 3;
 
 static void barre(const vista &imagen, double muestras, busqueda *b)
@@ -586,7 +584,6 @@ static bool en_codigo_hallado(const busqueda &b, const linea &l)
 
 // Lines turned and moved are tried for the best cells only (all of them for every code):
 // in a page of text the cells are many, and each costs four lines.
-constexpr size_t MAX_VARIADAS = 100;
 
 // Whether the line crosses several strong edges near its point, as it does in a code. The
 // cells of a lone edge (a stripe's, a shadow's) are left to the lines over the whole
@@ -621,19 +618,24 @@ static bool bordes_cerca(const vista &imagen, const linea &l)
 }
 
 // What each mode tries: the cells read, those whose lines are turned and moved too, those
-// read from the fitted shape, whether on the finer profile too, and the samples of the lines
-// over the whole picture. A frame keeps to a video frame's budget: fewer cells, the shape on
-// the very best only, no finer profile, a sparse sweep (whole on a small picture); a code it
-// misses, the next frame reads.
+// read from the fitted shape and on the finer profile, and the samples of the lines over the
+// whole picture: at least muestras_minimas, muestras_por_pixel more for each pixel, at most
+// muestras_maximas. A code is mostly read from the best cells' lines, which cost little;
+// what costs is refusing a picture that looks like a code (one with a wrong check digit, a
+// group erased, cut short): every line across it is read every way and fails. So the
+// slow ways are kept to the best cell and the lines over the whole picture grow with it
+// slowly, and a still is refused in a few times a frame's time. A still differs from a
+// frame in the most lenient edges, the finer profile, every cell of a sheet and the denser
+// sweep that small pictures (and codes of wide modules or low contrast, which make no
+// cells) need; a frame keeps to a video frame's budget, and a code it misses, the next frame
+// reads.
 struct limites {
-    size_t candidatas, candidatas_todos, variadas, con_forma;
-    bool perfil_fino;
-    double muestras_barrido;
+    size_t candidatas, candidatas_todos, variadas, con_forma, con_fino;
+    double muestras_minimas, muestras_por_pixel, muestras_maximas;
 };
 constexpr limites LIMITES[] = {
-    /* MODO_FOTO */ {MAX_CANDIDATAS, MAX_CANDIDATAS_TODOS, MAX_VARIADAS, MAX_CELDAS_FINAS, true,
-                     MUESTRAS_BARRIDO},
-    /* MODO_FOTOGRAMA */ {60, 2000, 15, 1, false, 3e4},
+    /* MODO_FOTO */ {60, MAX_CANDIDATAS_TODOS, 15, 1, 1, 1e5, 0.25, 2e6},
+    /* MODO_FOTOGRAMA */ {60, 2000, 15, 1, 0, 3e4, 0, 3e4},
 };
 
 static void busca(const vista &imagen, busqueda *b)
@@ -648,7 +650,7 @@ static void busca(const vista &imagen, busqueda *b)
         if (b->todos && en_codigo_hallado(*b, c.l))
             continue;
         b->forma = k < limite.con_forma;
-        b->fino = b->forma && limite.perfil_fino;
+        b->fino = k < limite.con_fino;
         if (!ya_leida(b, c.l) && bordes_cerca(imagen, c.l))
             lee_linea(imagen, c.l, b);
         if (b->mejor >= 0)
@@ -659,7 +661,7 @@ static void busca(const vista &imagen, busqueda *b)
     for (size_t k = 0; k < variadas && b->mejor < 0; k++) {
         const linea &l = candidatas[k].l;
         b->forma = k < limite.con_forma;
-        b->fino = b->forma && limite.perfil_fino;
+        b->fino = k < limite.con_fino;
         if ((b->todos && en_codigo_hallado(*b, l)) || !bordes_cerca(imagen, l))
             continue;
         // Every cell's, when every code is wanted: a line close to one read already (in a
@@ -675,7 +677,11 @@ static void busca(const vista &imagen, busqueda *b)
     }
     b->forma = b->fino = false;
     if (b->mejor < 0 && !alguno_confirmado(*b))
-        barre(imagen, limite.muestras_barrido, b);
+        barre(imagen,
+              std::min(limite.muestras_maximas,
+                       limite.muestras_minimas + limite.muestras_por_pixel * imagen.ancho *
+                                                     static_cast<double>(imagen.alto)),
+              b);
 }
 
 static bool lee_codigo_en(const vista &imagen, codigo_leido *leido, modo_lectura modo,
@@ -825,7 +831,7 @@ bool codigo_de_linea(const std::vector<float> &perfil,
     busqueda b;
     b.modo = modo;
     b.forma = true;
-    b.fino = LIMITES[modo].perfil_fino;
+    b.fino = LIMITES[modo].con_fino > 0;
     b.perfil = perfil;
     double escala = 1;
     return lectura_de_linea(&b, remuestrea, leido, &escala);
