@@ -146,6 +146,7 @@ struct busqueda {
     std::vector<borde> bordes;
     std::vector<codigo_leido> lecturas;
     std::vector<int> votos;
+    std::vector<std::vector<::linea>> cruces; // the lines that voted for each reading
     // Lines already read: their angles and their distances from the origin.
     std::vector<double> angulos, distancias;
     int mejor = -1;
@@ -184,12 +185,36 @@ static bool dentro_de(const codigo_en_imagen &c, double x, double y, double holg
            std::fabs(a_traves) <= holgura * alto_de(c) / 2;
 }
 
+// Two lines that read a code agree as two witnesses only when they cross it apart over its
+// whole length: at both its ends at least half a module (and SEPARACION_MINIMA pixels) apart.
+// Lines that meet near an end (one of a cell, another turned from a cell nearby) both
+// cross whatever spoils that end, the bars' blurred tips where a slanted line leaves them,
+// and read the same wrong group alike.
+constexpr double SEPARACION_MINIMA = 1;
+
+static bool separadas(const linea &a, const linea &b, double largo, double modulo)
+{
+    double minima = std::max(SEPARACION_MINIMA, modulo / 2);
+    double ax = std::cos(a.angulo), ay = std::sin(a.angulo);
+    double bx = std::cos(b.angulo), by = std::sin(b.angulo);
+    for (double lado : {-0.5, 0.5}) {
+        double ex = a.x + lado * largo * ax - b.x, ey = a.y + lado * largo * ay - b.y;
+        if (std::fabs(ex * by - ey * bx) < minima)
+            return false;
+    }
+    return true;
+}
+
 // Looking for every code, a reading agrees only with one of the same code in the same place
 // (either's middle within the other, a line along the bars' very end within the code
 // read across their middle): a sheet may hold the same code twice. A place whose
-// bars could not be followed gives way to one whose could.
-static void vota(busqueda *b, const codigo_leido &leido, const codigo_en_imagen &lugar)
+// bars could not be followed gives way to one whose could. cruce: the line that read it,
+// through the point where it crosses the code's middle; it votes when it runs apart from
+// every line that voted before it.
+static void vota(busqueda *b, const codigo_leido &leido, const codigo_en_imagen &lugar,
+                 const linea &cruce)
 {
+    double modulo = lugar.largo / modulos_del_codigo(leido.cuantas);
     for (size_t k = 0; k < b->lecturas.size(); k++) {
         codigo_en_imagen &antes = b->lugares[k];
         if (iguales(b->lecturas[k], leido) &&
@@ -197,14 +222,21 @@ static void vota(busqueda *b, const codigo_leido &leido, const codigo_en_imagen 
              dentro_de(lugar, antes.x, antes.y, HOLGURA_MISMO))) {
             if (antes.alto == 0 && lugar.alto > 0)
                 antes = lugar;
-            if (++b->votos[k] >= VOTOS_NECESARIOS && b->mejor < 0 && !b->todos)
-                b->mejor = static_cast<int>(k);
+            std::vector<linea> &testigos = b->cruces[k];
+            if (std::all_of(testigos.begin(), testigos.end(), [&](const linea &t) {
+                    return separadas(t, cruce, lugar.largo, modulo);
+                })) {
+                testigos.push_back(cruce);
+                if (++b->votos[k] >= VOTOS_NECESARIOS && b->mejor < 0 && !b->todos)
+                    b->mejor = static_cast<int>(k);
+            }
             return;
         }
     }
     b->lecturas.push_back(leido);
     b->votos.push_back(1);
     b->lugares.push_back(lugar);
+    b->cruces.push_back({cruce});
 }
 
 static bool confirmado(const busqueda &b, size_t k)
@@ -218,6 +250,59 @@ static bool alguno_confirmado(const busqueda &b)
         if (confirmado(b, k))
             return true;
     return false;
+}
+
+// Whether the line runs within the bars at both ends of the code it read: at the middle of
+// each delimiter's wide bar, on the bar's side of halfway to the white beyond that end for
+// a module (and DENTRO_MINIMO pixels) either way across the line. A line that leaves
+// the bars partway (slanted across them, or along their tips) reads a stretch of the code
+// whose ends are the bars' blurred tips, and can read a shorter code or another group
+// there. Where the bar shows too little contrast to tell, the line is taken as it is.
+constexpr double MEDIO_BARRA_INICIAL = 2, MEDIO_BARRA_FINAL = 6; // modules from either end
+constexpr double FUERA_DEL_CODIGO = 1.5, DENTRO_MINIMO = 2;
+constexpr float CONTRASTE_EXTREMOS = 20;
+constexpr double LEJOS_DEL_CODIGO = 0.5; // of the bar's distance to the white, further out
+
+static bool dentro_de_las_barras(const vista &imagen, const linea &l, double inicio_t, double fin_t,
+                                 int grupos)
+{
+    double dx = std::cos(l.angulo), dy = std::sin(l.angulo);
+    double hacia = fin_t >= inicio_t ? 1 : -1;
+    double modulo = std::fabs(fin_t - inicio_t) / modulos_del_codigo(grupos);
+    int pasos = static_cast<int>(std::ceil(std::max(DENTRO_MINIMO, modulo)));
+    auto dentro = [&](double x, double y) {
+        return x >= 0 && y >= 0 && x < imagen.ancho - 1 && y < imagen.alto - 1;
+    };
+    struct extremo {
+        double barra, blanco; // along the line
+    };
+    const extremo extremos[] = {
+        {inicio_t + hacia * MEDIO_BARRA_INICIAL * modulo,
+         inicio_t - hacia * FUERA_DEL_CODIGO * modulo},
+        {fin_t - hacia * MEDIO_BARRA_FINAL * modulo, fin_t + hacia * FUERA_DEL_CODIGO * modulo}};
+    for (const extremo &e : extremos) {
+        double bx = l.x + e.barra * dx, by = l.y + e.barra * dy;
+        double wx = l.x + e.blanco * dx, wy = l.y + e.blanco * dy;
+        if (!dentro(bx, by) || !dentro(wx, wy))
+            continue;
+        float barra = muestra(imagen, bx, by), blanco = muestra(imagen, wx, wy);
+        // Further out too, past a fainter copy of the code beside it (a camera's jerk).
+        double lejos = e.blanco + (e.blanco - e.barra) * LEJOS_DEL_CODIGO;
+        double lx = l.x + lejos * dx, ly = l.y + lejos * dy;
+        if (dentro(lx, ly))
+            blanco = barra < blanco ? std::max(blanco, muestra(imagen, lx, ly))
+                                    : std::min(blanco, muestra(imagen, lx, ly));
+        if (std::fabs(blanco - barra) < CONTRASTE_EXTREMOS)
+            continue;
+        float mitad = (barra + blanco) / 2;
+        for (int lado : {1, -1})
+            for (int paso = 1; paso <= pasos; paso++) {
+                double x = bx - lado * paso * dy, y = by + lado * paso * dx;
+                if (!dentro(x, y) || (muestra(imagen, x, y) < mitad) != (barra < mitad))
+                    return false;
+            }
+    }
+    return true;
 }
 
 // Where a code read along line l lies: its middle, its length and direction along the line,
@@ -242,10 +327,10 @@ static codigo_en_imagen lugar_de(const vista &imagen, const linea &l, double ini
     auto dentro = [&](double x, double y) {
         return x >= 0 && y >= 0 && x < imagen.ancho - 1 && y < imagen.alto - 1;
     };
-    double bx = l.x + (inicio_t + hacia * 2 * modulo) * dx;
-    double by = l.y + (inicio_t + hacia * 2 * modulo) * dy;
-    double mx = l.x + (inicio_t - hacia * 1.5 * modulo) * dx;
-    double my = l.y + (inicio_t - hacia * 1.5 * modulo) * dy;
+    double bx = l.x + (inicio_t + hacia * MEDIO_BARRA_INICIAL * modulo) * dx;
+    double by = l.y + (inicio_t + hacia * MEDIO_BARRA_INICIAL * modulo) * dy;
+    double mx = l.x + (inicio_t - hacia * FUERA_DEL_CODIGO * modulo) * dx;
+    double my = l.y + (inicio_t - hacia * FUERA_DEL_CODIGO * modulo) * dy;
     lugar.alto = 0; // when the bar cannot be followed
     if (!dentro(bx, by) || !dentro(mx, my))
         return lugar;
@@ -338,8 +423,8 @@ static bool lectura_de_linea(busqueda *b, Remuestrea remuestrea, codigo_leido *l
             return false;
         // Blur can turn a group's edges into another digit's, on every line alike, and a
         // wrong check digit into a right one: a line whose profile's shape gives other
-        // digits is not read.
-        if (escala == 1 && !b->barriendo) {
+        // digits is not read, over the whole picture too (few of its lines read at all).
+        if (escala == 1) {
             codigo_leido forma;
             bordes_de_perfil(b->perfil.data(), static_cast<int>(b->perfil.size()),
                              UMBRALES[0].minimo, UMBRALES[0].relativo, VENTANA_BORDES, false,
@@ -438,7 +523,12 @@ static void lee_linea(const vista &imagen, const linea &l, busqueda *b)
         double base = escala < 1 ? primero_fino : inicio_tramo;
         auto a_t = [&](double k) { return base + k * escala + (escala - 1) / 2.0; };
         double t0 = a_t(leido.inicio), t1 = a_t(leido.fin);
-        vota(b, leido, lugar_de(imagen, l, t0, t1, leido));
+        if (!dentro_de_las_barras(imagen, l, t0, t1, leido.cuantas))
+            continue;
+        double medio = (t0 + t1) / 2;
+        linea cruce = {l.x + medio * std::cos(l.angulo), l.y + medio * std::sin(l.angulo),
+                       l.angulo};
+        vota(b, leido, lugar_de(imagen, l, t0, t1, leido), cruce);
         if (!b->todos)
             return;
         double antes = std::min(t0, t1) - primero, despues = std::max(t0, t1) - primero;

@@ -43,12 +43,21 @@ TEST(Corpus, NingunaLecturaEquivocadaYNadaPerdido)
 {
     std::vector<caso_corpus> casos = corpus_lectura(true);
     std::vector<char> fotos(casos.size()), fotogramas(casos.size());
+    // Read for every code too, as a still: the codes it gives that the picture does not hold.
+    std::vector<std::string> otros(casos.size());
     std::atomic<size_t> siguiente{0};
     auto trabaja = [&]() {
         for (size_t k; (k = siguiente++) < casos.size();) {
             imagen_gris imagen = dibuja_escena(casos[k].e);
             fotos[k] = resultado(casos[k], imagen, MODO_FOTO);
             fotogramas[k] = resultado(casos[k], imagen, MODO_FOTOGRAMA);
+            std::vector<codigo_en_imagen> codigos;
+            lee_codigos(imagen, &codigos, MODO_FOTO);
+            for (const codigo_en_imagen &c : codigos)
+                if (std::vector<int>(c.leido.cifras, c.leido.cifras + c.leido.cuantas) !=
+                    casos[k].verdad)
+                    for (int j = 0; j < c.leido.cuantas; j++)
+                        otros[k] += static_cast<char>('0' + c.leido.cifras[j]);
         }
     };
     std::vector<std::thread> hilos;
@@ -69,6 +78,8 @@ TEST(Corpus, NingunaLecturaEquivocadaYNadaPerdido)
             EXPECT_NE(r, 'X') << casos[k].nombre << (modo == 0 ? " as a still" : " as a frame")
                               << " gives a code it does not hold";
         }
+        EXPECT_EQ(otros[k], "") << casos[k].nombre
+                                << " read for every code gives a code it does not hold";
     }
     std::string ganadas;
     for (const auto &[familia, dado] : hallado) {
