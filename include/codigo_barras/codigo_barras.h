@@ -72,13 +72,15 @@ typedef enum cb_error {
     CB_ERROR_MEMORIA,           /* memory ran out */
     CB_ERROR_SISTEMA,           /* a system call or the caller's writer failed: see errno */
     CB_ERROR_MODULO,            /* the pictures' or the reader's code could not be loaded */
-    CB_ERROR_DEMASIADO_GRANDE,  /* a picture past the limits (a JPEG of more scans
-                                   than CB_MAX_PASADAS_JPEG too), or sizes whose
-                                   product overflows */
+    CB_ERROR_DEMASIADO_GRANDE,  /* a picture past the limits (a progressive JPEG past
+                                   CB_MAX_PASADAS_JPEG or CB_MAX_PASADAS_ENTERAS_JPEG
+                                   too), or sizes whose product overflows */
     CB_ERROR_NO_ES_IMAGEN,      /* neither PNG, JPEG, PNM nor PDF */
     CB_ERROR_IMAGEN_CORTADA,    /* a picture whose data ends too soon */
     CB_ERROR_IMAGEN_DANADA,     /* a picture whose data is wrong */
-    CB_ERROR_IMAGEN_ENORME,     /* a picture of more than CB_MAX_PIXELES_LECTURA pixels */
+    CB_ERROR_IMAGEN_ENORME,     /* a picture of more than CB_MAX_PIXELES_LECTURA pixels,
+                                   or a progressive JPEG past
+                                   CB_MAX_BYTES_PIXEL_JPEG_PROGRESIVO */
     CB_ERROR_SIN_CODIGO,        /* no readable code in the picture */
     /* In a sticky directory that everyone may write, such as /tmp, a symbolic link, a FIFO or
      * a file of a user who is neither the one writing nor the directory's owner: refused as
@@ -391,9 +393,19 @@ CB_PUBLICA cb_error cb_protege_temporales(void);
 #define CB_MAX_PIXELES_LECTURA 64000000L
 #define CB_MAX_LADO_LECTURA_PNG 1000000L
 #define CB_MAX_BYTES_LECTURA (1024UL * 1024 * 1024)
-/* The most scans of a progressive JPEG read (common files have about ten); past them the
- * reading fails with CB_ERROR_DEMASIADO_GRANDE. */
+/* The most scans of a progressive JPEG read (common files have about ten), and the most over
+ * the whole of a picture of CB_MAX_PIXELES_LECTURA, which libjpeg decodes over every block
+ * they cover however few bytes they hold: a scan over a smaller picture, or over one colour
+ * at half resolution, counts as that share of one. Past either the reading fails with
+ * CB_ERROR_DEMASIADO_GRANDE. */
 #define CB_MAX_PASADAS_JPEG 500
+#define CB_MAX_PASADAS_ENTERAS_JPEG 64
+/* A progressive JPEG is held whole while read, 2 bytes for each sample of each component,
+ * whatever its scans hold: those bytes may be at most this many for each pixel of
+ * CB_MAX_PIXELES_LECTURA. So grey, and colour at half resolution (a chroma sample for two
+ * or four pixels), are read up to CB_MAX_PIXELES_LECTURA; colour at full resolution up to
+ * about 42 megapixels, CMYK up to 32. Past it the reading fails with CB_ERROR_IMAGEN_ENORME. */
+#define CB_MAX_BYTES_PIXEL_JPEG_PROGRESIVO 4
 
 /* A picture is read in any light (dark bars on light or light on dark), turned by any angle,
  * blurred, noisy or small, down to about 1.2 pixels a narrow element. A reading is given only

@@ -120,19 +120,33 @@ struct errores_jpeg {
     jmp_buf salto;
     bool cortado;
     bool pasadas;
+    int pasada_contada;
+    unsigned long long bloques;
+    unsigned long long max_bloques;
 };
 
-// A progressive JPEG is decoded scan after scan over the whole picture, and a small file can
-// hold thousands of scans: past MAX_PASADAS_JPEG it is refused, through libjpeg's progress
-// hook, which it calls as it reads each scan.
+// A progressive JPEG is decoded scan after scan, each over every block of its components
+// however few bytes it holds, so that a small file can cost without bound: past
+// MAX_PASADAS_JPEG scans, or past max_bloques blocks over all of them, it is refused through
+// libjpeg's progress hook, which it calls before each row of blocks it reads. Data that ends
+// early stops the reading there too, rather than after the rest of the picture is filled.
 static void cuenta_pasadas(j_common_ptr cinfo)
 {
-    if (cinfo->is_decompressor &&
-        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > MAX_PASADAS_JPEG) {
-        auto *errores = reinterpret_cast<errores_jpeg *>(cinfo->err);
-        errores->pasadas = true;
-        longjmp(errores->salto, 1);
+    if (!cinfo->is_decompressor)
+        return;
+    auto *d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    auto *errores = reinterpret_cast<errores_jpeg *>(cinfo->err);
+    if (d->input_scan_number != errores->pasada_contada) {
+        errores->pasada_contada = d->input_scan_number;
+        for (int c = 0; c < d->comps_in_scan; c++)
+            errores->bloques +=
+                static_cast<unsigned long long>(d->cur_comp_info[c]->width_in_blocks) *
+                d->cur_comp_info[c]->height_in_blocks;
     }
+    if (d->input_scan_number > MAX_PASADAS_JPEG || errores->bloques > errores->max_bloques)
+        errores->pasadas = true;
+    if (errores->pasadas || errores->cortado)
+        longjmp(errores->salto, 1);
 }
 
 [[noreturn]] static void sale_jpeg(j_common_ptr cinfo)
@@ -176,6 +190,10 @@ static resultado_carga carga_jpeg(FILE *flujo, long max_pixeles, imagen_gris *im
     errores.base.output_message = calla_jpeg;
     errores.cortado = false;
     errores.pasadas = false;
+    errores.pasada_contada = 0;
+    errores.bloques = 0;
+    errores.max_bloques =
+        static_cast<unsigned long long>(max_pixeles) * PASADAS_ENTERAS_JPEG / (DCTSIZE * DCTSIZE);
     jpeg_progress_mgr progreso = {};
     progreso.progress_monitor = cuenta_pasadas;
     std::vector<unsigned char> fila_cmyk;
@@ -183,12 +201,17 @@ static resultado_carga carga_jpeg(FILE *flujo, long max_pixeles, imagen_gris *im
         jpeg_destroy_decompress(&cinfo);
         imagen->pixeles.clear();
         imagen->pixeles.shrink_to_fit();
-        return errores.pasadas   ? CARGA_DEMASIADAS_PASADAS
-               : errores.cortado ? CARGA_CORTADA
-                                 : CARGA_DANADA;
+        if (errores.pasadas)
+            return CARGA_DEMASIADAS_PASADAS;
+        if (errores.cortado)
+            return CARGA_CORTADA;
+        // The coefficients past the budget: libjpeg's memory manager has no files to spill to.
+        return errores.base.msg_code == JERR_NO_BACKING_STORE ? CARGA_DEMASIADO_GRANDE
+                                                              : CARGA_DANADA;
     }
     jpeg_create_decompress(&cinfo);
     cinfo.progress = &progreso;
+    cinfo.mem->max_memory_to_use = BYTES_PIXEL_JPEG_PROGRESIVO * max_pixeles + MARGEN_MEMORIA_JPEG;
     jpeg_stdio_src(&cinfo, flujo);
     jpeg_read_header(&cinfo, TRUE);
     if (!tamano_aceptable(cinfo.image_width, cinfo.image_height, max_pixeles)) {
@@ -198,6 +221,10 @@ static resultado_carga carga_jpeg(FILE *flujo, long max_pixeles, imagen_gris *im
     bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_GRAYSCALE;
     jpeg_start_decompress(&cinfo);
+    if (errores.cortado) {
+        jpeg_destroy_decompress(&cinfo);
+        return CARGA_CORTADA;
+    }
     reserva_imagen(imagen, cinfo.output_width, cinfo.output_height);
     if (cmyk)
         fila_cmyk.resize(static_cast<size_t>(cinfo.output_width) * 4);

@@ -24,11 +24,21 @@ enum resultado_carga {
     CARGA_DANADA,
     CARGA_DEMASIADO_GRANDE,
     CARGA_LADO_EXCESIVO,      // a PNG side past libpng's limit of LADO_MAXIMO_PNG
-    CARGA_DEMASIADAS_PASADAS, // a progressive JPEG of more than MAX_PASADAS_JPEG scans
+    CARGA_DEMASIADAS_PASADAS, // a progressive JPEG of more scans than its limits allow
 };
-// The most scans of a progressive JPEG read: the limit libjpeg-turbo's own TurboJPEG API sets
-// when asked to limit them.
+// The most scans of a progressive JPEG read: the number past which libjpeg-turbo's TurboJPEG
+// API fails when asked to limit them (TJFLAG_LIMITSCANS, which its documentation words as
+// "an unreasonably large number of scans", naming no number).
 constexpr int MAX_PASADAS_JPEG = CB_MAX_PASADAS_JPEG;
+// And the most scans over the whole of a picture of max_pixeles, which libjpeg decodes over
+// every block they cover however few bytes they hold: their blocks together are at most as
+// many. As many as a block's coefficients, each of which a file may send in a scan of its own.
+constexpr long PASADAS_ENTERAS_JPEG = CB_MAX_PASADAS_ENTERAS_JPEG;
+// libjpeg keeps a progressive JPEG's coefficients for the whole picture, 2 bytes a sample of
+// every component, whatever its scans hold: its memory is capped at BYTES_PIXEL_JPEG_PROGRESIVO
+// a pixel of max_pixeles, and MARGEN_MEMORIA_JPEG for its tables and rows, which count too.
+constexpr long BYTES_PIXEL_JPEG_PROGRESIVO = CB_MAX_BYTES_PIXEL_JPEG_PROGRESIVO;
+constexpr long MARGEN_MEMORIA_JPEG = 4L << 20;
 constexpr long LADO_MAXIMO_PNG = CB_MAX_LADO_LECTURA_PNG;
 
 // The largest picture read: 64 megapixels, well above a 12-megapixel photo, so that a header

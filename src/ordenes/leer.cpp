@@ -51,16 +51,19 @@ static std::string motivo(cb_error error, const char *ruta)
     case CB_ERROR_IMAGEN_CORTADA:
         return imagen + " esta cortada: faltan datos al final";
     case CB_ERROR_IMAGEN_ENORME:
-        return con_formato("%s es demasiado grande: el maximo son %ld megapixeles", imagen.c_str(),
-                           CB_MAX_PIXELES_LECTURA / 1000000);
+        return con_formato("%s es demasiado grande: el maximo son %ld megapixeles, menos en una "
+                           "JPEG progresiva con el color a resolucion completa",
+                           imagen.c_str(), CB_MAX_PIXELES_LECTURA / 1000000);
     case CB_ERROR_LADO_EXCESIVO:
         return con_formato("%s es demasiado grande: como mucho se leen %ld pixeles por lado",
                            llamada("imagen PNG", ruta).c_str(), CB_MAX_LADO_LECTURA_PNG);
     case CB_ERROR_IMAGEN_DANADA:
         return imagen + " esta danada";
     case CB_ERROR_DEMASIADO_GRANDE: // from the reader, only a JPEG of too many scans
-        return con_formato("%s tiene demasiadas pasadas: como mucho se leen %d",
-                           llamada("imagen JPEG progresiva", ruta).c_str(), CB_MAX_PASADAS_JPEG);
+        return con_formato("%s tiene demasiadas pasadas: como mucho se leen %d, y %d sobre toda "
+                           "una imagen de %ld megapixeles",
+                           llamada("imagen JPEG progresiva", ruta).c_str(), CB_MAX_PASADAS_JPEG,
+                           CB_MAX_PASADAS_ENTERAS_JPEG, CB_MAX_PIXELES_LECTURA / 1000000);
     case CB_ERROR_SIN_CODIGO:
         return "no se encuentra ningun codigo de barras en " + nombre;
     case CB_ERROR_MODULO:

@@ -108,6 +108,25 @@ def png_que_dice(ancho, alto):
             + trozo(b"IDAT", zlib.compress(b"\0" * 16)) + trozo(b"IEND", b""))
 
 
+def con_pasadas(jpeg, pasadas):
+    """A progressive JPEG whose last scan comes again until it has that many scans."""
+    ultima = jpeg.rindex(b"\xff\xda")
+    tiene = jpeg.count(b"\xff\xda")
+    return jpeg[:-2] + jpeg[ultima:-2] * (pasadas - tiene) + b"\xff\xd9"
+
+
+def progresiva_que_dice(ruta, ancho, alto):
+    """A progressive JPEG of 16 x 16 in colour at full resolution whose header claims
+    ancho x alto pixels."""
+    subprocess.run([CONVERT, "-size", "16x16", "xc:gray50", "-type", "TrueColor",
+                    "-sampling-factor", "1x1", "-interlace", "Plane", "jpeg:" + ruta], check=True)
+    with open(ruta, "rb") as f:
+        jpeg = bytearray(f.read())
+    marco = jpeg.index(b"\xff\xc2") + 5
+    jpeg[marco:marco + 4] = struct.pack(">HH", alto, ancho)
+    return bytes(jpeg)
+
+
 def lee_todo(descriptor):
     """Everything read from a descriptor until its end, a terminal's hang-up included."""
     partes = []
@@ -280,6 +299,8 @@ class PruebaLectura(unittest.TestCase):
             png = f.read()
         with open(self.ruta("jpeg_calidad_25.jpg"), "rb") as f:
             jpeg = f.read()
+        with open(self.ruta("jpeg_progresiva.jpg"), "rb") as f:
+            progresiva = f.read()
         danado = bytearray(png)
         danado[40] ^= 0xff  # inside the data chunk, whose checksum no longer holds
         casos = [
@@ -297,6 +318,16 @@ class PruebaLectura(unittest.TestCase):
             ("enorme.pgm", b"P5\n100000 100000\n255\n",
              rb"la imagen '.*enorme.pgm' es demasiado grande"),
             ("cabecera_mala.ppm", b"P6\n12 x\n255\n", rb"la imagen '.*' esta danada"),
+            ("progresiva_cortada.jpg", progresiva[:len(progresiva) // 2],
+             rb"la imagen '.*progresiva_cortada.jpg' esta cortada"),
+            ("pasadas.jpg", con_pasadas(progresiva, 501),
+             rb"la imagen JPEG progresiva '.*pasadas.jpg' tiene demasiadas pasadas: como mucho "
+             rb"se leen 500, y 64 sobre toda una imagen de 64 megapixeles"),
+            # A few hundred bytes whose scans libjpeg would keep in 384 MB.
+            ("progresiva_enorme.jpg",
+             progresiva_que_dice(self.ruta("progresiva_16.jpg"), 8000, 8000),
+             rb"la imagen '.*progresiva_enorme.jpg' es demasiado grande: el maximo son 64 "
+             rb"megapixeles, menos en una JPEG progresiva con el color a resolucion completa"),
         ]
         for nombre, contenido, mensaje in casos:
             with open(self.ruta(nombre), "wb") as f:

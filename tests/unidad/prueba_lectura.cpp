@@ -149,6 +149,13 @@ bytes jpeg_que_dice(unsigned alto, unsigned ancho)
 
 const bytes PNG_BIEN = png_de(4, 3, PNG_FORMAT_GRAY, degradado(1));
 const bytes JPEG_BIEN = jpeg_de(4, 3, 1, false, degradado(1));
+// Colour, progressive, 32 rows of blocks, its detail in every scan.
+const bytes JPEG_PROGRESIVA = [] {
+    bytes pixeles;
+    for (int k = 0; k < 256 * 256 * 3; k++)
+        pixeles.push_back(static_cast<unsigned char>(k * 37 % 251));
+    return jpeg_de(256, 256, 3, true, pixeles);
+}();
 
 std::vector<caso_carga> casos_carga()
 {
@@ -174,6 +181,10 @@ std::vector<caso_carga> casos_carga()
          CARGA_DANADA},
         {"jpeg_ancho_cero", jpeg_que_dice(3, 0), CARGA_DANADA},
         {"jpeg_65000_por_65000", jpeg_que_dice(65000, 65000), CARGA_DEMASIADO_GRANDE},
+        {"jpeg_progresiva_a_medias", cortado(JPEG_PROGRESIVA, JPEG_PROGRESIVA.size() / 2),
+         CARGA_CORTADA},
+        {"jpeg_progresiva_cortada_en_su_ultima_pasada",
+         cortado(JPEG_PROGRESIVA, JPEG_PROGRESIVA.size() - 40), CARGA_CORTADA},
         {"pgm_bien", de_texto("P5\n4 3\n255\n" + std::string(12, 'x')), CARGA_BIEN},
         {"pgm_con_comentario", de_texto("P5 # hecha a mano\n4 3 255\n" + std::string(12, 'x')),
          CARGA_BIEN},
@@ -385,33 +396,127 @@ TEST(CargaFichero, DeUnaTuberiaSinLeerDeMas)
     close(tubo[0]);
 }
 
-// A progressive JPEG whose last scan comes `veces` times more: libjpeg decodes each again
-// over the whole picture, so that a small file costs without bound. Past the limit of scans
-// it is refused; short of it, read.
-bytes con_pasadas_de_mas(int veces)
+// The bounds of a progressive JPEG, which libjpeg decodes scan after scan over the whole
+// picture and keeps whole meanwhile, so that a small file could cost without bound.
+
+// A progressive JPEG of 64 x 48 whose last scan comes again until it has `pasadas` scans.
+bytes con_pasadas(int pasadas)
 {
     bytes datos = jpeg_de(64, 48, 1, true, bytes(64 * 48, 128));
     size_t ultima = 0;
+    int tiene = 0;
     for (size_t k = 0; k + 1 < datos.size(); k++)
-        if (datos[k] == 0xff && datos[k + 1] == 0xda)
+        if (datos[k] == 0xff && datos[k + 1] == 0xda) {
             ultima = k;
+            tiene++;
+        }
     size_t fin = datos.size() - 2; // the end marker
     bytes pasada(datos.begin() + static_cast<long>(ultima), datos.begin() + static_cast<long>(fin));
     bytes salida(datos.begin(), datos.begin() + static_cast<long>(fin));
-    for (int v = 0; v < veces; v++)
+    for (int v = tiene; v < pasadas; v++)
         salida.insert(salida.end(), pasada.begin(), pasada.end());
     salida.insert(salida.end(), {0xff, 0xd9});
     return salida;
 }
 
-TEST(CargaJpeg, PasadasSinFinRechazadas)
+// A progressive JPEG whose header says ancho x alto over the scans of a 16 x 16 picture, the
+// first component sampled h x v (the others 1 x 1): its scans run out of data at once, yet
+// libjpeg keeps and fills the coefficients of the size said.
+bytes progresiva_que_dice(unsigned ancho, unsigned alto, J_COLOR_SPACE espacio, int h, int v)
 {
-    imagen_gris imagen;
-    EXPECT_EQ(carga(con_pasadas_de_mas(MAX_PASADAS_JPEG / 2), &imagen), CARGA_BIEN);
-    EXPECT_EQ(imagen.ancho, 64);
-    EXPECT_EQ(carga(con_pasadas_de_mas(MAX_PASADAS_JPEG + 10), &imagen), CARGA_DEMASIADAS_PASADAS);
-    EXPECT_TRUE(imagen.pixeles.empty());
+    int canales = espacio == JCS_CMYK ? 4 : espacio == JCS_RGB ? 3 : 1;
+    bytes datos = jpeg_con(16, 16, canales, espacio, bytes(16 * 16 * canales, 128),
+                           [&](jpeg_compress_struct *cinfo) {
+                               cinfo->comp_info[0].h_samp_factor = h;
+                               cinfo->comp_info[0].v_samp_factor = v;
+                               jpeg_simple_progression(cinfo);
+                           });
+    size_t sof = tras_marcador(datos, 0xc2) + 3;
+    datos[sof] = static_cast<unsigned char>(alto >> 8);
+    datos[sof + 1] = static_cast<unsigned char>(alto);
+    datos[sof + 2] = static_cast<unsigned char>(ancho >> 8);
+    datos[sof + 3] = static_cast<unsigned char>(ancho);
+    return datos;
 }
+
+struct caso_progresiva {
+    const char *nombre;
+    bytes datos;
+    long max_pixeles;
+    resultado_carga esperado;
+};
+
+std::string nombre_progresiva(const testing::TestParamInfo<caso_progresiva> &info)
+{
+    return info.param.nombre;
+}
+
+void PrintTo(const caso_progresiva &caso, std::ostream *salida)
+{
+    *salida << caso.nombre;
+}
+
+constexpr long PIXELES_64_POR_48 = 64 * 48;
+// Pictures of 8 megapixels at most: the coefficients may take 32 MB, and the margin.
+constexpr long OCHO_MEGAPIXELES = 8000000;
+
+std::vector<caso_progresiva> casos_progresiva()
+{
+    return {
+        // The count of scans, whatever the picture's size: libjpeg-turbo's own limit.
+        {"mitad_de_las_pasadas", con_pasadas(MAX_PASADAS_JPEG / 2), MAX_PIXELES, CARGA_BIEN},
+        {"todas_las_pasadas", con_pasadas(MAX_PASADAS_JPEG), MAX_PIXELES, CARGA_BIEN},
+        {"una_pasada_de_mas", con_pasadas(MAX_PASADAS_JPEG + 1), MAX_PIXELES,
+         CARGA_DEMASIADAS_PASADAS},
+        {"diez_pasadas_de_mas", con_pasadas(MAX_PASADAS_JPEG + 10), MAX_PIXELES,
+         CARGA_DEMASIADAS_PASADAS},
+        // The scans over the whole of the largest picture: here the picture is that large,
+        // then a quarter of it.
+        {"pasadas_enteras", con_pasadas(PASADAS_ENTERAS_JPEG), PIXELES_64_POR_48, CARGA_BIEN},
+        {"una_pasada_entera_de_mas", con_pasadas(PASADAS_ENTERAS_JPEG + 1), PIXELES_64_POR_48,
+         CARGA_DEMASIADAS_PASADAS},
+        {"pasadas_de_un_cuarto", con_pasadas(4 * PASADAS_ENTERAS_JPEG), 4 * PIXELES_64_POR_48,
+         CARGA_BIEN},
+        {"una_pasada_de_un_cuarto_de_mas", con_pasadas(4 * PASADAS_ENTERAS_JPEG + 1),
+         4 * PIXELES_64_POR_48, CARGA_DEMASIADAS_PASADAS},
+        // The coefficients' memory: grey and colour at half resolution up to the largest
+        // picture, colour at full resolution and CMYK to less.
+        {"gris_de_8_megapixeles", progresiva_que_dice(4000, 2000, JCS_GRAYSCALE, 1, 1),
+         OCHO_MEGAPIXELES, CARGA_BIEN},
+        {"color_a_media_resolucion_de_8_megapixeles",
+         progresiva_que_dice(4000, 2000, JCS_RGB, 2, 1), OCHO_MEGAPIXELES, CARGA_BIEN},
+        {"color_entero_de_5_megapixeles", progresiva_que_dice(2500, 2000, JCS_RGB, 1, 1),
+         OCHO_MEGAPIXELES, CARGA_BIEN},
+        {"color_entero_de_8_megapixeles", progresiva_que_dice(4000, 2000, JCS_RGB, 1, 1),
+         OCHO_MEGAPIXELES, CARGA_DEMASIADO_GRANDE},
+        {"cmyk_de_4_megapixeles", progresiva_que_dice(2000, 2000, JCS_CMYK, 1, 1), OCHO_MEGAPIXELES,
+         CARGA_BIEN},
+        {"cmyk_de_8_megapixeles", progresiva_que_dice(4000, 2000, JCS_CMYK, 1, 1), OCHO_MEGAPIXELES,
+         CARGA_DEMASIADO_GRANDE},
+        // A few hundred bytes that would take 384 MB of coefficients, refused before.
+        {"color_entero_de_64_megapixeles", progresiva_que_dice(8000, 8000, JCS_RGB, 1, 1),
+         MAX_PIXELES, CARGA_DEMASIADO_GRANDE},
+    };
+}
+
+class Progresiva : public testing::TestWithParam<caso_progresiva>
+{
+};
+
+TEST_P(Progresiva, DentroDeSusLimites)
+{
+    const caso_progresiva &caso = GetParam();
+    imagen_gris imagen;
+    EXPECT_EQ(carga_imagen(caso.datos.data(), caso.datos.size(), caso.max_pixeles, &imagen),
+              caso.esperado);
+    if (caso.esperado == CARGA_BIEN)
+        EXPECT_EQ(imagen.pixeles.size(), static_cast<size_t>(imagen.ancho) * imagen.alto);
+    else
+        EXPECT_TRUE(imagen.pixeles.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Limites, Progresiva, testing::ValuesIn(casos_progresiva()),
+                         nombre_progresiva);
 
 TEST(CargaBits, UnoEsNegroEnPbmYTransparenteEsBlanco)
 {
