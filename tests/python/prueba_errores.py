@@ -24,6 +24,8 @@ def codigos_de_error():
     with open(os.path.join(RAIZ, "include", "codigo_barras", "codigo_barras.h")) as f:
         cabecera = f.read()
     enumeracion = re.search(r"typedef enum cb_error \{(.*?)\} cb_error;", cabecera, re.S).group(1)
+    # Comments may name other constants at the start of a line.
+    enumeracion = re.sub(r"/\*.*?\*/", "", enumeracion, flags=re.S)
     nombres = re.findall(r"^\s*(CB_[A-Z_]+)", enumeracion, re.M)
     return {nombre: numero for numero, nombre in enumerate(nombres)}
 
