@@ -98,21 +98,23 @@ std::vector<float> linea_de(const caso_linea &c)
     for (double v : nucleo)
         total += v;
     int mitad = static_cast<int>(nucleo.size()) / 2;
+    // A pixel is the mean of its FINAS blurred samples: the kernel applied once to the sums
+    // of FINAS fine samples (each index held within the line) from each start.
+    int antes = mitad, largo_sumas = n + static_cast<int>(nucleo.size());
+    std::vector<double> sumas(static_cast<size_t>(largo_sumas));
+    for (int i = 0; i < largo_sumas; i++)
+        for (int f = 0; f < FINAS; f++)
+            sumas[static_cast<size_t>(i)] +=
+                fina[static_cast<size_t>(std::clamp(i - antes + f, 0, n - 1))];
     std::mt19937 azar(c.semilla);
     std::normal_distribution<double> ruido(0, 2);
     std::vector<float> perfil(static_cast<size_t>(pixeles));
     for (int x = 0; x < pixeles; x++) {
         double suma = 0;
-        for (int f = 0; f < FINAS; f++) {
-            int k = x * FINAS + f;
-            double v = 0;
-            for (size_t j = 0; j < nucleo.size(); j++)
-                v += nucleo[j] * fina[static_cast<size_t>(
-                                     std::clamp(k + static_cast<int>(j) - mitad, 0, n - 1))];
-            suma += v / total;
-        }
-        perfil[static_cast<size_t>(x)] =
-            static_cast<float>(std::clamp(std::lround(suma / FINAS + ruido(azar)), 0L, 255L));
+        for (size_t j = 0; j < nucleo.size(); j++)
+            suma += nucleo[j] * sumas[static_cast<size_t>(x * FINAS + static_cast<int>(j))];
+        perfil[static_cast<size_t>(x)] = static_cast<float>(
+            std::clamp(std::lround(suma / total / FINAS + ruido(azar)), 0L, 255L));
     }
     return perfil;
 }
