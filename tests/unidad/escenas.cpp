@@ -120,19 +120,33 @@ static void desenfoca(std::vector<float> *v, int w, int h, double sigma)
     for (int k = -radio; k <= radio; k++)
         total += nucleo[static_cast<size_t>(k + radio)] =
             static_cast<float>(std::exp(-k * k / (2 * sigma * sigma)));
+    // Across the rows, then down the columns, each pixel's sum taken in the same order; the
+    // columns a row at a time, for the cache.
     std::vector<float> paso(v->size());
-    for (int pasada = 0; pasada < 2; pasada++) {
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) {
-                float s = 0;
-                for (int k = -radio; k <= radio; k++) {
-                    int xx = pasada == 0 ? std::clamp(x + k, 0, w - 1) : x;
-                    int yy = pasada == 1 ? std::clamp(y + k, 0, h - 1) : y;
-                    s += nucleo[static_cast<size_t>(k + radio)] * (*v)[yy * w + xx];
-                }
-                paso[y * w + x] = s / total;
-            }
-        v->swap(paso);
+    const float *n = nucleo.data() + radio;
+    for (int y = 0; y < h; y++) {
+        const float *fila = v->data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; x++) {
+            float s = 0;
+            if (x >= radio && x + radio < w)
+                for (int k = -radio; k <= radio; k++)
+                    s += n[k] * fila[x + k];
+            else
+                for (int k = -radio; k <= radio; k++)
+                    s += n[k] * fila[std::clamp(x + k, 0, w - 1)];
+            paso[static_cast<size_t>(y) * w + x] = s / total;
+        }
+    }
+    std::vector<float> suma(static_cast<size_t>(w));
+    for (int y = 0; y < h; y++) {
+        std::fill(suma.begin(), suma.end(), 0.0f);
+        for (int k = -radio; k <= radio; k++) {
+            const float *fila = paso.data() + static_cast<size_t>(std::clamp(y + k, 0, h - 1)) * w;
+            for (int x = 0; x < w; x++)
+                suma[static_cast<size_t>(x)] += n[k] * fila[x];
+        }
+        for (int x = 0; x < w; x++)
+            (*v)[static_cast<size_t>(y) * w + x] = suma[static_cast<size_t>(x)] / total;
     }
 }
 
