@@ -4,7 +4,9 @@
 // each a colour JPEG of quality 85 as a camera saves it. Each is decoded as the program
 // decodes a file (the reference), and read as a still; the thread's processor time, the
 // least of the rounds. Then the whole set's reading against its decoding: the aim is at most
-// ten times. With --ronda NAME, one picture decoded and read once, for callgrind.
+// ten times. With --ronda NAME, one picture decoded and read once, for callgrind; with
+// --escribe DIR, each picture's JPEG written to DIR as NAME.jpg (bench/rechazo.sh times the
+// program's runs on them against djpeg's).
 #include "escenas.h"
 #include "jpeg_prueba.h"
 
@@ -111,6 +113,17 @@ static std::vector<unsigned char> jpeg_en_color(const imagen_gris &imagen)
 int main(int argc, char **argv)
 {
     const char *solo = argc > 2 && strcmp(argv[1], "--ronda") == 0 ? argv[2] : nullptr;
+    if (argc > 2 && strcmp(argv[1], "--escribe") == 0) {
+        for (const caso &c : casos()) {
+            std::vector<unsigned char> fichero = jpeg_en_color(dibuja_escena(c.e));
+            std::string ruta = std::string(argv[2]) + "/" + c.nombre + ".jpg";
+            FILE *f = fopen(ruta.c_str(), "wb");
+            if (f == nullptr || fwrite(fichero.data(), 1, fichero.size(), f) != fichero.size() ||
+                fclose(f) != 0)
+                return 1;
+        }
+        return 0;
+    }
     int rondas = argc > 2 && strcmp(argv[1], "--rondas") == 0 ? atoi(argv[2]) : 3;
     double total_decodifica = 0, total_lee = 0, peor = 0;
     std::string cual;

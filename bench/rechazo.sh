@@ -2,7 +2,8 @@
 # The cost of refusing stills that look like codes (bench/rechazo.cpp): each picture's
 # reading against decoding its JPEG, the thread's processor time, the least of the rounds;
 # then callgrind's instruction counts for the slowest to refuse, against its decoding, which
-# a shared machine does not disturb. Arguments go to the program (for instance --rondas 9).
+# a shared machine does not disturb; then whole runs of --leer on each picture's file against
+# djpeg's, start-up included. Arguments go to the program (for instance --rondas 9).
 set -euo pipefail
 grupos="pruebas"
 objetivos="rechazo"
@@ -24,3 +25,33 @@ for nombre in $(grep -v '^the set' "$salida" | sort -k9 -n -r | head -3 | cut -d
     referencia=$(cuenta 'decodifica*')
     echo "$nombre: $lectura against $referencia, $((lectura / referencia)) times"
 done
+
+# Whole runs, as a user meets them: --leer on each picture's file against djpeg decoding it to
+# grey, each the least wall time of its rounds (start-up included on both sides).
+ficheros=$(mktemp -d)
+trap 'rm -rf "$salida" "$salida".cg "$ficheros"' EXIT
+"$programa" --escribe "$ficheros"
+echo
+echo "whole runs, --leer against djpeg -grayscale (least wall time of 5):"
+python3 - "$raiz/$directorio/codigo_barras" "$ficheros" <<'FIN'
+import os, subprocess, sys, time
+programa, carpeta = sys.argv[1:]
+def menor(orden, estado):
+    mejor = 1e9
+    for _ in range(5):
+        inicio = time.perf_counter()
+        r = subprocess.run(orden, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        mejor = min(mejor, time.perf_counter() - inicio)
+        if r.returncode != estado:
+            sys.exit("%s: status %d" % (" ".join(orden), r.returncode))
+    return mejor
+total_leer = total_djpeg = 0
+for nombre in sorted(os.listdir(carpeta)):
+    ruta = os.path.join(carpeta, nombre)
+    leer = menor([programa, "--leer", ruta], 1)
+    djpeg = menor(["djpeg", "-grayscale", "-outfile", os.devnull, ruta], 0)
+    total_leer += leer
+    total_djpeg += djpeg
+    print("%-26s --leer %6.1f ms  djpeg %5.1f ms  %5.1f times" % (nombre, leer * 1e3, djpeg * 1e3, leer / djpeg))
+print("the set: --leer %.0f ms, djpeg %.0f ms, %.1f times" % (total_leer * 1e3, total_djpeg * 1e3, total_leer / total_djpeg))
+FIN
