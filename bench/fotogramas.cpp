@@ -3,6 +3,7 @@
 // With --ronda NAME, one frame read once of each kind, for callgrind's instruction counts
 // (bench/fotogramas.sh).
 #include "escenas.h"
+#include "medida.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,25 +19,6 @@ __attribute__((noinline)) unsigned long toca_pixeles(const imagen_gris &imagen)
     for (unsigned char p : imagen.pixeles)
         suma += p;
     return suma;
-}
-
-__attribute__((noinline)) bool lee_fotograma(const imagen_gris &imagen, codigo_leido *leido)
-{
-    return lee_codigo(imagen, leido, MODO_FOTOGRAMA);
-}
-
-__attribute__((noinline)) bool lee_foto(const imagen_gris &imagen, codigo_leido *leido)
-{
-    return lee_codigo(imagen, leido, MODO_FOTO);
-}
-
-// The thread's processor time, in milliseconds: on a shared machine, less disturbed by the
-// others than the wall clock (their runs still evict its caches).
-static double ahora()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 int main(int argc, char **argv)

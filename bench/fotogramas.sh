@@ -9,20 +9,16 @@ set -euo pipefail
 grupos="pruebas"
 objetivos="fotogramas"
 . "$(dirname "${BASH_SOURCE[0]}")/construye.sh"
+. bench/instrucciones.sh
 
 programa=$directorio/bench/fotogramas
 salida=$(mktemp)
-trap 'rm -f "$salida" "$salida".cg' EXIT
+trap 'rm -f "$salida"' EXIT
 "$programa" "$@" | tee "$salida"
 echo
 echo "instructions (callgrind), frame mode against touching every pixel once:"
 for nombre in $(grep -v '^worst' "$salida" | sort -k6 -n -r | head -3 | cut -d ' ' -f 1); do
-    cuenta() {
-        valgrind --tool=callgrind --callgrind-out-file="$salida.cg" --collect-atstart=no \
-            --toggle-collect="$1" "$programa" --ronda "$nombre" >/dev/null 2>&1
-        callgrind_annotate "$salida.cg" | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}'
-    }
-    lectura=$(cuenta 'lee_fotograma*')
-    referencia=$(cuenta 'toca_pixeles*')
+    lectura=$(instrucciones "$programa" 'lee_fotograma*' "$nombre")
+    referencia=$(instrucciones "$programa" 'toca_pixeles*' "$nombre")
     echo "$nombre: $lectura against $referencia, $((lectura / referencia)) times"
 done

@@ -3,12 +3,14 @@
 // with a group erased; a code cut by the picture's side; stripes, text, a ruled page, wood),
 // each a colour JPEG of quality 85 as a camera saves it. Each is decoded as the program
 // decodes a file (the reference), and read as a still; the thread's processor time, the
-// least of the rounds. Then the whole set's reading against its decoding: the aim is at most
-// ten times. With --ronda NAME, one picture decoded and read once, for callgrind; with
+// least of the rounds, and the whole set's reading against its decoding (the aim, at most
+// ten times, is for whole runs: bench/rechazo.sh times those too). With --ronda NAME, one picture
+// decoded and read once, for callgrind; with
 // --escribe DIR, each picture's JPEG written to DIR as NAME.jpg (bench/rechazo.sh times the
 // program's runs on them against djpeg's).
 #include "escenas.h"
 #include "jpeg_prueba.h"
+#include "medida.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,18 +26,6 @@ __attribute__((noinline)) bool decodifica(const std::vector<unsigned char> &fich
     return carga_imagen(fichero.data(), fichero.size(), MAX_PIXELES, imagen) == CARGA_BIEN;
 }
 
-__attribute__((noinline)) bool lee_foto(const imagen_gris &imagen, codigo_leido *leido)
-{
-    return lee_codigo(imagen, leido, MODO_FOTO);
-}
-
-static double ahora()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 struct caso {
     std::string nombre;
     escena e;
@@ -45,7 +35,9 @@ struct caso {
 static std::vector<caso> casos()
 {
     std::mt19937 azar(40);
-    auto entre = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(azar); };
+    auto entre = [&](double a, double b) {
+        return std::uniform_real_distribution<double>(a, b)(azar);
+    };
     std::vector<caso> lista;
     auto anade = [&](const char *familia, int k, escena e) {
         char nombre[64];
@@ -79,7 +71,8 @@ static std::vector<caso> casos()
     for (int k = 0; k < 4; k++) {
         escena e;
         codigo(&e);
-        e.grupo_borrado = std::uniform_int_distribution<int>(1, static_cast<int>(e.grupos.size()))(azar);
+        e.grupo_borrado =
+            std::uniform_int_distribution<int>(1, static_cast<int>(e.grupos.size()))(azar);
         e.enfoque = entre(0, 0.5) * e.modulo;
         anade("grupo_borrado", k, e);
     }
@@ -149,8 +142,8 @@ int main(int argc, char **argv)
             leido_alguno = lee_foto(imagen, &leido);
             t[1] = std::min(t[1], ahora() - inicio);
         }
-        printf("%-22s decode %6.2f ms  read %7.2f ms (%s)  %5.1f times\n", c.nombre.c_str(),
-               t[0], t[1], leido_alguno ? "READ: a wrong code" : "refused", t[1] / t[0]);
+        printf("%-22s decode %6.2f ms  read %7.2f ms (%s)  %5.1f times\n", c.nombre.c_str(), t[0],
+               t[1], leido_alguno ? "READ: a wrong code" : "refused", t[1] / t[0]);
         total_decodifica += t[0];
         total_lee += t[1];
         if (t[1] / t[0] > peor) {
@@ -159,7 +152,7 @@ int main(int argc, char **argv)
         }
     }
     if (solo == nullptr)
-        printf("the set: decode %.1f ms, read %.1f ms, %.1f times (aim: at most 10); worst "
+        printf("the set: decode %.1f ms, read %.1f ms, %.1f times; worst "
                "%.1f times (%s)\n",
                total_decodifica, total_lee, total_lee / total_decodifica, peor, cual.c_str());
     return 0;

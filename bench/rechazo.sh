@@ -8,28 +8,24 @@ set -euo pipefail
 grupos="pruebas"
 objetivos="rechazo"
 . "$(dirname "${BASH_SOURCE[0]}")/construye.sh"
+. bench/instrucciones.sh
 
 programa=$directorio/bench/rechazo
 salida=$(mktemp)
-trap 'rm -f "$salida" "$salida".cg' EXIT
+trap 'rm -f "$salida"' EXIT
 "$programa" "$@" | tee "$salida"
 echo
 echo "instructions (callgrind), reading against decoding:"
 for nombre in $(grep -v '^the set' "$salida" | sort -k9 -n -r | head -3 | cut -d ' ' -f 1); do
-    cuenta() {
-        valgrind --tool=callgrind --callgrind-out-file="$salida.cg" --collect-atstart=no \
-            --toggle-collect="$1" "$programa" --ronda "$nombre" >/dev/null 2>&1
-        callgrind_annotate "$salida.cg" | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}'
-    }
-    lectura=$(cuenta 'lee_foto*')
-    referencia=$(cuenta 'decodifica*')
+    lectura=$(instrucciones "$programa" 'lee_foto(*' "$nombre")
+    referencia=$(instrucciones "$programa" 'decodifica*' "$nombre")
     echo "$nombre: $lectura against $referencia, $((lectura / referencia)) times"
 done
 
 # Whole runs, as a user meets them: --leer on each picture's file against djpeg decoding it to
 # grey, each the least wall time of its rounds (start-up included on both sides).
 ficheros=$(mktemp -d)
-trap 'rm -rf "$salida" "$salida".cg "$ficheros"' EXIT
+trap 'rm -rf "$salida" "$ficheros"' EXIT
 "$programa" --escribe "$ficheros"
 echo
 echo "whole runs, --leer against djpeg -grayscale (least wall time of 5):"
@@ -53,5 +49,5 @@ for nombre in sorted(os.listdir(carpeta)):
     total_leer += leer
     total_djpeg += djpeg
     print("%-26s --leer %6.1f ms  djpeg %5.1f ms  %5.1f times" % (nombre, leer * 1e3, djpeg * 1e3, leer / djpeg))
-print("the set: --leer %.0f ms, djpeg %.0f ms, %.1f times" % (total_leer * 1e3, total_djpeg * 1e3, total_leer / total_djpeg))
+print("the set: --leer %.0f ms, djpeg %.0f ms, %.1f times (aim: at most 10)" % (total_leer * 1e3, total_djpeg * 1e3, total_leer / total_djpeg))
 FIN

@@ -135,15 +135,22 @@ size_t tras_marcador(const bytes &datos, unsigned char marcador)
     return 0;
 }
 
-// A JPEG's frame header with the given height and width (after length and precision).
+// The height and width in the frame header that starts with marker (after its length and
+// precision).
+void dice_tamano(bytes *datos, unsigned char marcador, unsigned alto, unsigned ancho)
+{
+    size_t sof = tras_marcador(*datos, marcador) + 3;
+    (*datos)[sof] = static_cast<unsigned char>(alto >> 8);
+    (*datos)[sof + 1] = static_cast<unsigned char>(alto);
+    (*datos)[sof + 2] = static_cast<unsigned char>(ancho >> 8);
+    (*datos)[sof + 3] = static_cast<unsigned char>(ancho);
+}
+
+// A JPEG's frame header with the given height and width.
 bytes jpeg_que_dice(unsigned alto, unsigned ancho)
 {
     bytes datos = jpeg_de(4, 3, 1, false, degradado(1));
-    size_t sof = tras_marcador(datos, 0xc0) + 3;
-    datos[sof] = static_cast<unsigned char>(alto >> 8);
-    datos[sof + 1] = static_cast<unsigned char>(alto);
-    datos[sof + 2] = static_cast<unsigned char>(ancho >> 8);
-    datos[sof + 3] = static_cast<unsigned char>(ancho);
+    dice_tamano(&datos, 0xc0, alto, ancho);
     return datos;
 }
 
@@ -431,11 +438,7 @@ bytes progresiva_que_dice(unsigned ancho, unsigned alto, J_COLOR_SPACE espacio, 
                                cinfo->comp_info[0].v_samp_factor = v;
                                jpeg_simple_progression(cinfo);
                            });
-    size_t sof = tras_marcador(datos, 0xc2) + 3;
-    datos[sof] = static_cast<unsigned char>(alto >> 8);
-    datos[sof + 1] = static_cast<unsigned char>(alto);
-    datos[sof + 2] = static_cast<unsigned char>(ancho >> 8);
-    datos[sof + 3] = static_cast<unsigned char>(ancho);
+    dice_tamano(&datos, 0xc2, alto, ancho);
     return datos;
 }
 
