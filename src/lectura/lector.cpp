@@ -722,11 +722,45 @@ static bool bordes_cerca(const vista &imagen, const linea &l)
 struct limites {
     size_t candidatas, candidatas_todos, variadas, con_forma, con_fino;
     double muestras_minimas, muestras_por_pixel, muestras_maximas;
+    bool segunda_mirada;
 };
 constexpr limites LIMITES[] = {
-    /* MODO_FOTO */ {60, MAX_CANDIDATAS_TODOS, 15, 1, 1, 1e5, 0.25, 2e6},
-    /* MODO_FOTOGRAMA */ {60, 2000, 15, 1, 0, 3e4, 0, 3e4},
+    /* MODO_FOTO */ {60, MAX_CANDIDATAS_TODOS, 15, 1, 1, 1e5, 0.25, 2e6, true},
+    /* MODO_FOTOGRAMA */ {60, 2000, 15, 1, 0, 3e4, 0, 3e4, false},
 };
+
+// A code read by one line and no other is looked at again, every way, along lines beside that
+// one within its bars and turned a little: a blurred or spoiled code often reads on a few
+// lines only. Only for the first MAX_SEGUNDAS such readings: a picture without a code
+// reads none, and costs nothing more.
+constexpr size_t MAX_SEGUNDAS = 4;
+constexpr double PARTES_DEL_ALTO[] = {0.125, -0.125, 0.25, -0.25};
+constexpr double GIROS_SEGUNDOS[] = {2 * PI / 180, -2 * PI / 180};
+
+static void mira_otra_vez(const vista &imagen, busqueda *b)
+{
+    size_t mirados = 0;
+    for (size_t k = 0; k < b->lecturas.size() && mirados < MAX_SEGUNDAS && b->mejor < 0; k++) {
+        if (confirmado(*b, k))
+            continue;
+        mirados++;
+        const linea l = b->cruces[k][0];
+        const codigo_en_imagen lugar = b->lugares[k];
+        double modulo = lugar.largo / modulos_del_codigo(lugar.leido.cuantas);
+        double alto = lugar.alto > 0 ? lugar.alto : 8 * modulo;
+        b->forma = b->fino = true;
+        for (double parte : PARTES_DEL_ALTO) {
+            double d = parte * alto;
+            lee_linea(imagen,
+                      {l.x - d * std::sin(l.angulo), l.y + d * std::cos(l.angulo), l.angulo}, b);
+            if (b->mejor >= 0 || (b->todos && confirmado(*b, k)))
+                break;
+        }
+        for (double giro : GIROS_SEGUNDOS)
+            if (b->mejor < 0 && !(b->todos && confirmado(*b, k)))
+                lee_linea(imagen, {l.x, l.y, l.angulo + giro}, b);
+    }
+}
 
 static void busca(const vista &imagen, busqueda *b)
 {
@@ -765,6 +799,8 @@ static void busca(const vista &imagen, busqueda *b)
         for (double d : DESPLAZAMIENTOS)
             variada({l.x - d * std::sin(l.angulo), l.y + d * std::cos(l.angulo), l.angulo});
     }
+    if (limite.segunda_mirada)
+        mira_otra_vez(imagen, b);
     b->forma = b->fino = false;
     if (b->mejor < 0 && !alguno_confirmado(*b))
         barre(imagen,

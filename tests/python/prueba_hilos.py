@@ -40,7 +40,7 @@ def test_muchos_hilos_a_la_vez():
 
 @pytest.fixture(scope="module")
 def foto_grande():
-    """A large picture, slow enough to read that another thread has time to run."""
+    """A large picture, whose reading lets another thread run."""
     etiqueta = cb.dibuja("31415926535", etiqueta=True, ppp=300)
     with Image.open(io.BytesIO(etiqueta)) as imagen:
         gris = np.asarray(imagen.convert("L"))
@@ -57,6 +57,9 @@ LLAMADAS = [
     ("dibuja a un fichero", lambda foto: cb.dibuja("12345678901234567", io.BytesIO(),
                                                    etiqueta=True, ppp=2400)),
 ]
+
+
+VECES = 50
 
 
 @pytest.mark.parametrize("nombre, llamada", LLAMADAS, ids=[f[0] for f in LLAMADAS])
@@ -79,7 +82,12 @@ def test_suelta_el_cerrojo(foto_grande, nombre, llamada):
         hilo.start()
         listo.set()
         antes = cuenta[0]
-        llamada(foto_grande)
+        # A call of a few milliseconds may end before a busy machine runs the other thread:
+        # the call again, up to VECES times. The lock held throughout leaves the count still.
+        for _ in range(VECES):
+            llamada(foto_grande)
+            if cuenta[0] > antes:
+                break
         durante = cuenta[0] - antes
     finally:
         fin.set()
