@@ -252,6 +252,12 @@ static bool alguno_confirmado(const busqueda &b)
     return false;
 }
 
+// Whether a point lies where muestra can take it: its right and lower neighbours within.
+static bool muestreable(const vista &imagen, double x, double y)
+{
+    return x >= 0 && y >= 0 && x < imagen.ancho - 1 && y < imagen.alto - 1;
+}
+
 // Whether the line runs within the bars at both ends of the code it read: at the middle of
 // each delimiter's wide bar, on the bar's side of halfway to the white beyond that end for
 // a module (and DENTRO_MINIMO pixels) either way across the line. A line that leaves
@@ -270,9 +276,6 @@ static bool dentro_de_las_barras(const vista &imagen, const linea &l, double ini
     double hacia = fin_t >= inicio_t ? 1 : -1;
     double modulo = std::fabs(fin_t - inicio_t) / modulos_del_codigo(grupos);
     int pasos = static_cast<int>(std::ceil(std::max(DENTRO_MINIMO, modulo)));
-    auto dentro = [&](double x, double y) {
-        return x >= 0 && y >= 0 && x < imagen.ancho - 1 && y < imagen.alto - 1;
-    };
     struct extremo {
         double barra, blanco; // along the line
     };
@@ -283,13 +286,13 @@ static bool dentro_de_las_barras(const vista &imagen, const linea &l, double ini
     for (const extremo &e : extremos) {
         double bx = l.x + e.barra * dx, by = l.y + e.barra * dy;
         double wx = l.x + e.blanco * dx, wy = l.y + e.blanco * dy;
-        if (!dentro(bx, by) || !dentro(wx, wy))
+        if (!muestreable(imagen, bx, by) || !muestreable(imagen, wx, wy))
             continue;
         float barra = muestra(imagen, bx, by), blanco = muestra(imagen, wx, wy);
         // Further out too, past a fainter copy of the code beside it (a camera's jerk).
         double lejos = e.blanco + (e.blanco - e.barra) * LEJOS_DEL_CODIGO;
         double lx = l.x + lejos * dx, ly = l.y + lejos * dy;
-        if (dentro(lx, ly))
+        if (muestreable(imagen, lx, ly))
             blanco = barra < blanco ? std::max(blanco, muestra(imagen, lx, ly))
                                     : std::min(blanco, muestra(imagen, lx, ly));
         if (std::fabs(blanco - barra) < CONTRASTE_EXTREMOS)
@@ -298,7 +301,8 @@ static bool dentro_de_las_barras(const vista &imagen, const linea &l, double ini
         for (int lado : {1, -1})
             for (int paso = 1; paso <= pasos; paso++) {
                 double x = bx - lado * paso * dy, y = by + lado * paso * dx;
-                if (!dentro(x, y) || (muestra(imagen, x, y) < mitad) != (barra < mitad))
+                if (!muestreable(imagen, x, y) ||
+                    (muestra(imagen, x, y) < mitad) != (barra < mitad))
                     return false;
             }
     }
@@ -324,15 +328,12 @@ static codigo_en_imagen lugar_de(const vista &imagen, const linea &l, double ini
     lugar.angulo = l.angulo;
     double hacia = fin_t >= inicio_t ? 1 : -1;
     double modulo = lugar.largo / modulos_del_codigo(leido.cuantas);
-    auto dentro = [&](double x, double y) {
-        return x >= 0 && y >= 0 && x < imagen.ancho - 1 && y < imagen.alto - 1;
-    };
     double bx = l.x + (inicio_t + hacia * MEDIO_BARRA_INICIAL * modulo) * dx;
     double by = l.y + (inicio_t + hacia * MEDIO_BARRA_INICIAL * modulo) * dy;
     double mx = l.x + (inicio_t - hacia * FUERA_DEL_CODIGO * modulo) * dx;
     double my = l.y + (inicio_t - hacia * FUERA_DEL_CODIGO * modulo) * dy;
     lugar.alto = 0; // when the bar cannot be followed
-    if (!dentro(bx, by) || !dentro(mx, my))
+    if (!muestreable(imagen, bx, by) || !muestreable(imagen, mx, my))
         return lugar;
     float barra = muestra(imagen, bx, by), blanco = muestra(imagen, mx, my);
     // A line that crosses the bars at their very end samples no bar there to follow.
@@ -344,7 +345,7 @@ static codigo_en_imagen lugar_de(const vista &imagen, const linea &l, double ini
         double sentido_lado = lado == 0 ? 1 : -1;
         for (double paso = 1; paso < ALTO_MAXIMO_PASOS; paso++) {
             double x = bx - sentido_lado * paso * dy, y = by + sentido_lado * paso * dx;
-            if (!dentro(x, y) || (muestra(imagen, x, y) < mitad) != (barra < mitad))
+            if (!muestreable(imagen, x, y) || (muestra(imagen, x, y) < mitad) != (barra < mitad))
                 break;
             alcance[lado] = paso;
         }
@@ -688,7 +689,7 @@ static bool bordes_cerca(const vista &imagen, const linea &l)
     std::vector<float> perfil;
     for (double t = -ALCANCE_CERCA; t <= ALCANCE_CERCA; t++) {
         double x = l.x + t * dx, y = l.y + t * dy;
-        if (x >= 0 && y >= 0 && x < imagen.ancho - 1 && y < imagen.alto - 1)
+        if (muestreable(imagen, x, y))
             perfil.push_back(muestra(imagen, x, y));
     }
     int largo = static_cast<int>(perfil.size());
