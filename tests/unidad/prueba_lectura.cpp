@@ -512,9 +512,13 @@ TEST_P(Progresiva, DentroDeSusLimites)
     imagen_gris imagen;
     EXPECT_EQ(carga_imagen(caso.datos.data(), caso.datos.size(), caso.max_pixeles, &imagen),
               caso.esperado);
-    if (caso.esperado == CARGA_BIEN)
+    if (caso.esperado == CARGA_BIEN) {
+        // The size its frame header says.
+        size_t sof = tras_marcador(caso.datos, 0xc2) + 3;
+        EXPECT_EQ(imagen.alto, caso.datos[sof] << 8 | caso.datos[sof + 1]);
+        EXPECT_EQ(imagen.ancho, caso.datos[sof + 2] << 8 | caso.datos[sof + 3]);
         EXPECT_EQ(imagen.pixeles.size(), static_cast<size_t>(imagen.ancho) * imagen.alto);
-    else
+    } else
         EXPECT_TRUE(imagen.pixeles.empty());
 }
 
