@@ -4,10 +4,9 @@
 // each a colour JPEG of quality 85 as a camera saves it. Each is decoded as the program
 // decodes a file (the reference), and read as a still; the thread's processor time, the
 // least of the rounds, and the whole set's reading against its decoding (the aim, at most
-// ten times, is for whole runs: bench/rechazo.sh times those too). With --ronda NAME, one picture
-// decoded and read once, for callgrind; with
-// --escribe DIR, each picture's JPEG written to DIR as NAME.jpg (bench/rechazo.sh times the
-// program's runs on them against djpeg's).
+// ten times, is for whole runs: bench/rechazo.sh times those too). With --ronda NAME, one
+// picture decoded and read once, for callgrind; with --escribe DIR, each picture's JPEG
+// written to DIR as NAME.jpg, for bench/rechazo.sh's whole runs.
 #include "escenas.h"
 #include "jpeg_prueba.h"
 #include "medida.h"
@@ -92,15 +91,16 @@ static std::vector<caso> casos()
     return lista;
 }
 
-// A colour JPEG of the grey picture.
-static std::vector<unsigned char> jpeg_en_color(const imagen_gris &imagen)
+// The case's picture as a colour JPEG.
+static std::vector<unsigned char> fichero_de(const caso &c)
 {
+    imagen_gris imagen = dibuja_escena(c.e);
     std::vector<unsigned char> rgb;
     rgb.reserve(imagen.pixeles.size() * 3);
     for (unsigned char p : imagen.pixeles)
         rgb.insert(rgb.end(), {p, p, p});
     return jpeg_con(imagen.ancho, imagen.alto, 3, JCS_RGB, rgb,
-                    [](jpeg_compress_struct *c) { jpeg_set_quality(c, 85, TRUE); });
+                    [](jpeg_compress_struct *cinfo) { jpeg_set_quality(cinfo, 85, TRUE); });
 }
 
 int main(int argc, char **argv)
@@ -108,7 +108,7 @@ int main(int argc, char **argv)
     const char *solo = argc > 2 && strcmp(argv[1], "--ronda") == 0 ? argv[2] : nullptr;
     if (argc > 2 && strcmp(argv[1], "--escribe") == 0) {
         for (const caso &c : casos()) {
-            std::vector<unsigned char> fichero = jpeg_en_color(dibuja_escena(c.e));
+            std::vector<unsigned char> fichero = fichero_de(c);
             std::string ruta = std::string(argv[2]) + "/" + c.nombre + ".jpg";
             FILE *f = fopen(ruta.c_str(), "wb");
             if (f == nullptr || fwrite(fichero.data(), 1, fichero.size(), f) != fichero.size() ||
@@ -123,7 +123,7 @@ int main(int argc, char **argv)
     for (const caso &c : casos()) {
         if (solo != nullptr && c.nombre != solo)
             continue;
-        std::vector<unsigned char> fichero = jpeg_en_color(dibuja_escena(c.e));
+        std::vector<unsigned char> fichero = fichero_de(c);
         imagen_gris imagen;
         codigo_leido leido;
         if (solo != nullptr) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <jpeglib.h>
 #include <random>
+#include <utility>
 
 constexpr double PI = 3.14159265358979323846;
 constexpr double MARGEN_MODULOS = 10; // the white label around the code
@@ -557,77 +558,36 @@ static void anade(const familia &f, int ancho, int alto, std::vector<caso_corpus
 // that blur turned alike. Written out whole, so that no other case's seed moves.
 static void anade_equivocos(std::vector<caso_corpus> *casos)
 {
-    struct equivoco {
-        int ancho, alto;
-        double modulo, grados, enfoque, movimiento, grados_movimiento;
-        unsigned semilla;
-        std::vector<int> grupos;
-    };
-    const equivoco EQUIVOCOS[] = {
-        {282,
-         90,
-         2.5945707482222278,
-         2.2963253409672184,
-         0.90809976187777963,
-         1.5413502894059294,
-         103.18593568586337,
-         413021934,
-         {1, 3, 6, 8, 6, 0, 7}},
-        {332,
-         111,
-         3.686277555810539,
-         -6.0172957229581181,
-         2.5803942890673772,
-         2.0820967979956873,
-         162.3346059910119,
-         184225722,
-         {2, 6, 4, 0, 5}},
-        {305,
-         93,
-         3.0767239940275326,
-         2.8678366924980043,
-         2.1537067958192728,
-         0,
-         17.905386088302748,
-         398762827,
-         {5, 5, 5, 5, 4, 3}},
-        {282,
-         109,
-         3.4059090446462763,
-         6.7976490693168383,
-         1.1920681656261967,
-         2.973137969561801,
-         68.224559796475987,
-         3043511695u,
-         {2, 4, 0, 3}},
-        {180,
-         91,
-         2.2967209421442294,
-         4.1778848973055585,
-         1.6077046595009605,
-         1.4579550059164077,
-         96.568216527804992,
-         863197478,
-         {3, 1, 2}},
-    };
     int k = 0;
-    for (const equivoco &q : EQUIVOCOS) {
+    auto anade = [&](int ancho, int alto, double modulo, double grados, double enfoque,
+                     double movimiento, double grados_movimiento, unsigned semilla,
+                     std::vector<int> grupos) {
         caso_corpus caso;
         char nombre[64];
         snprintf(nombre, sizeof nombre, "equivoco_antiguo_%02d", k++);
         caso.nombre = nombre;
         escena &e = caso.e;
-        e.ancho = q.ancho;
-        e.alto = q.alto;
-        e.modulo = q.modulo;
-        e.grados = q.grados;
-        e.enfoque = q.enfoque;
-        e.movimiento = q.movimiento;
-        e.grados_movimiento = q.grados_movimiento;
-        e.semilla = q.semilla;
-        e.grupos = q.grupos;
+        e.ancho = ancho;
+        e.alto = alto;
+        e.modulo = modulo;
+        e.grados = grados;
+        e.enfoque = enfoque;
+        e.movimiento = movimiento;
+        e.grados_movimiento = grados_movimiento;
+        e.semilla = semilla;
+        e.grupos = std::move(grupos);
         casos->push_back(caso);
-    }
+    };
+    anade(282, 90, 2.5945707482222278, 2.2963253409672184, 0.90809976187777963, 1.5413502894059294,
+          103.18593568586337, 413021934, {1, 3, 6, 8, 6, 0, 7});
+    anade(332, 111, 3.686277555810539, -6.0172957229581181, 2.5803942890673772, 2.0820967979956873,
+          162.3346059910119, 184225722, {2, 6, 4, 0, 5});
+    anade(305, 93, 3.0767239940275326, 2.8678366924980043, 2.1537067958192728, 0,
+          17.905386088302748, 398762827, {5, 5, 5, 5, 4, 3});
+    anade(282, 109, 3.4059090446462763, 6.7976490693168383, 1.1920681656261967, 2.973137969561801,
+          68.224559796475987, 3043511695u, {2, 4, 0, 3});
+    anade(180, 91, 2.2967209421442294, 4.1778848973055585, 1.6077046595009605, 1.4579550059164077,
+          96.568216527804992, 863197478, {3, 1, 2});
 }
 
 std::vector<caso_corpus> corpus_lectura(bool fotogramas)
